@@ -1,0 +1,3 @@
+#include "tavix/tavix.h"
+
+extern "C" int WriteDib2Gif(const char*, const void*) { return 0; }

@@ -1,0 +1,128 @@
+#include "tavix/loading.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <sys/stat.h>
+
+#include "tavix/formats.h"
+#include "tavix/input_guard.h"
+
+namespace tavix {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
+
+// Reads a whole regular file; the loaders then work on memory, where a read
+// past the end of a damaged file stops at the end of the buffer.
+bool readWholeFile(const char* path, Buffer& buffer, size_t& size) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        return false;
+    }
+    struct stat st {};
+    bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+              static_cast<uint64_t>(st.st_size) <= std::numeric_limits<ILuint>::max();
+    if (ok) {
+        size = static_cast<size_t>(st.st_size);
+        buffer.reset(static_cast<uint8_t*>(std::malloc(size)));
+        ok = buffer && std::fread(buffer.get(), 1, size, f) == size;
+    }
+    std::fclose(f);
+    return ok;
+}
+
+} // namespace
+
+bool loadMemory(ILenum type, const void* data, size_t size) {
+    if (!data || size == 0 || size > std::numeric_limits<ILuint>::max()) {
+        return false;
+    }
+    if (type == IL_TYPE_UNKNOWN ||
+        !inputLooksSafe(type, static_cast<const uint8_t*>(data), size)) {
+        return false;
+    }
+    return ilLoadL(type, data, static_cast<ILuint>(size)) == IL_TRUE;
+}
+
+bool loadFile(const char* path) {
+    if (!path || !*path) {
+        return false;
+    }
+    const LoadFormat format = loadFormatFor(extensionOf(path));
+    if (format.refused) {
+        return false;
+    }
+    Buffer buffer;
+    size_t size = 0;
+    if (!readWholeFile(path, buffer, size)) {
+        return false;
+    }
+    ILenum type = format.type;
+    if (type == IL_TYPE_UNKNOWN) {
+        type = ilDetermineTypeL(buffer.get(), static_cast<ILuint>(size));
+    }
+    return loadMemory(type, buffer.get(), size);
+}
+
+void fillHeader(DibHeader* header, int width, int height, int bitCount) {
+    header->biSize = sizeof(DibHeader);
+    header->biWidth = width;
+    header->biHeight = height;
+    header->biPlanes = 1;
+    header->biBitCount = static_cast<uint16_t>(bitCount);
+    header->biCompression = kBiRgb;
+    header->biSizeImage = static_cast<uint32_t>(static_cast<size_t>(width) * (bitCount / 8) *
+                                                static_cast<size_t>(height));
+    header->biXPelsPerMeter = 0;
+    header->biYPelsPerMeter = 0;
+    header->biClrUsed = 0;
+    header->biClrImportant = 0;
+}
+
+bool produceDib24(DibHeader* header, DibBits** bits) {
+    ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE);
+    const ILint width = ilGetInteger(IL_IMAGE_WIDTH);
+    const ILint height = ilGetInteger(IL_IMAGE_HEIGHT);
+    const ILubyte* data = ilGetData();
+    // A conversion the library could not make leaves another layout behind:
+    // reading it as three bytes a pixel would run past its data.
+    if (!data || width <= 0 || height <= 0 || ilGetInteger(IL_IMAGE_BPP) != 3 ||
+        ilGetInteger(IL_IMAGE_FORMAT) != IL_RGB || ilGetInteger(IL_IMAGE_TYPE) != IL_UNSIGNED_BYTE) {
+        return false;
+    }
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    if (rowBytes * static_cast<size_t>(height) > std::numeric_limits<uint32_t>::max()) {
+        return false;  // the header could not state its size
+    }
+    const size_t stride = dibStride24(width);
+    auto* block = static_cast<DibBits*>(std::malloc(stride * static_cast<size_t>(height)));
+    if (!block) {
+        *bits = nullptr;
+        return false;
+    }
+    const bool topDown = ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_UPPER_LEFT;
+    for (ILint y = 0; y < height; ++y) {
+        const ILubyte* src = data + static_cast<size_t>(topDown ? height - 1 - y : y) * rowBytes;
+        DibBits* dst = block + static_cast<size_t>(y) * stride;
+        for (ILint x = 0; x < width; ++x) {
+            dst[0] = src[2];
+            dst[1] = src[1];
+            dst[2] = src[0];
+            src += 3;
+            dst += 3;
+        }
+        std::memset(dst, 0, stride - rowBytes);
+    }
+    fillHeader(header, width, height, 24);
+    *bits = block;
+    return true;
+}
+
+} // namespace tavix

@@ -1,0 +1,27 @@
+// Loading a file or a memory image into the current library image.
+#pragma once
+
+#include <IL/il.h>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/dib.h"
+
+namespace tavix {
+
+// Loads the file by its extension's format, or by its contents when the
+// extension names none. Refuses "pcd" names and inputs the guard rejects.
+bool loadFile(const char* path);
+
+// Loads bytes of a known format.
+bool loadMemory(ILenum type, const void* data, size_t size);
+
+// Turns the current image into a 24-bit header and a padded bottom-up B, G, R
+// block. The header and *bits are only written when the whole block exists;
+// *bits becomes null when memory for it cannot be had.
+bool produceDib24(DibHeader* header, DibBits** bits);
+
+// Fills a header as every read path does.
+void fillHeader(DibHeader* header, int width, int height, int bitCount);
+
+} // namespace tavix

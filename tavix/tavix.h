@@ -1,0 +1,62 @@
+// Tavix: the suite's image file library. Every decoded image comes back as a
+// DibHeader plus a block of 24-bit bottom-up padded B, G, R rows that the caller
+// releases with FreeImageBits. No export throws or shows anything: failures are
+// answered by the result. Calls must come from one thread at a time.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/dib.h"
+
+#if defined(TAVIX_BUILDING)
+#define TAVIX_API __attribute__((visibility("default")))
+#else
+#define TAVIX_API
+#endif
+
+extern "C" {
+
+// A library image owned by the caller; see CreateILImage.
+typedef struct TavixILImage TavixILImage;
+
+// Lifetime: InitDllData once per process before anything else.
+TAVIX_API bool InitDllData(void);
+TAVIX_API void ShutdownDllData(void);
+
+// Reading. On success *bits receives a block to release with FreeImageBits. On
+// failure the header and *bits are left as they were.
+TAVIX_API bool ReadImage(const char* path, DibHeader* header, DibBits** bits);
+TAVIX_API bool ReadMemoryJPEG(const void* data, size_t size, DibHeader* header, DibBits** bits);
+// Photoshop pictures come back R, G, B (R, G, B, A with alpha: biBitCount 32),
+// rows bottom-up and not padded.
+TAVIX_API bool ReadMemoryPSD(const void* data, size_t size, DibHeader* header, DibBits** bits);
+
+// Writing, by the path's extension; "gif" names go to WriteDib2Gif. The header
+// must be followed by its palette for 8-bit images (a DibInfo). The caller's
+// pixels are never changed.
+TAVIX_API bool WriteImage(const char* path, const DibHeader* header, const DibBits* bits);
+
+TAVIX_API bool FreeImageBits(DibBits* bits);
+
+// Loads source and saves it under destination, whose extension picks the format.
+TAVIX_API bool Convert(const char* sourcePath, const char* destinationPath);
+
+// Compatibility entry points that do nothing.
+TAVIX_API bool IsImageSupported(const char* path);
+TAVIX_API bool IsOutputSupported(const char* path);
+TAVIX_API bool GetSrcFormatFilter(char* filter);
+TAVIX_API bool GetDstFormatFilter(char* filter);
+TAVIX_API bool ReadImage24(const char* path, DibHeader* header, DibBits** bits);
+TAVIX_API int GetSrcFormatFilterEx(char* filter, int size);
+TAVIX_API int GetDstFormatFilterEx(char* filter, int size);
+
+// A library image that lives until DeleteILImage; null when memory runs out.
+TAVIX_API TavixILImage* CreateILImage(void);
+TAVIX_API void DeleteILImage(TavixILImage* image);
+
+// Writes a packed bitmap (header, biClrUsed palette entries, padded rows) as a
+// GIF89a file. 1 when the whole file was written, 0 otherwise; a failed write
+// leaves no file behind under that name and never harms a file already there.
+TAVIX_API int WriteDib2Gif(const char* path, const void* packedBitmap);
+
+} // extern "C"

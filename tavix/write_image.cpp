@@ -1,0 +1,113 @@
+// The write exports: WriteImage by extension (GIF through Tavix's own writer)
+// and Convert from one file to another.
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "tavix/formats.h"
+#include "tavix/il_image.h"
+#include "tavix/library.h"
+#include "tavix/loading.h"
+#include "tavix/replacing_file.h"
+#include "tavix/tavix.h"
+
+namespace tavix {
+
+namespace {
+
+// Saves the current image under path in the given format. The file appears
+// under its name only once the library has written all of it.
+bool saveCurrent(const char* path, ILenum type) {
+    if (type == IL_TYPE_UNKNOWN) {
+        recordError(IL_INVALID_EXTENSION);
+        return false;
+    }
+    ReplacingFile out(path);
+    const bool saved = type == IL_JASC_PAL ? ilSavePal(out.path().c_str()) == IL_TRUE
+                                           : ilSave(type, out.path().c_str()) == IL_TRUE;
+    return saved && out.commit();
+}
+
+bool endsInGif(const char* path) {
+    const size_t length = std::strlen(path);
+    return length >= 5 && strcasecmp(path + length - 3, "gif") == 0;
+}
+
+bool writeGif(const char* path, const DibHeader* header, const DibBits* bits) {
+    if (header->biWidth <= 0 || header->biHeight <= 0 || header->biClrUsed > kDibMaxColors) {
+        return false;
+    }
+    const size_t paletteBytes = header->biClrUsed * sizeof(RgbQuad);
+    const size_t pixelBytes = dibImageBytes(header->biWidth, header->biHeight, header->biBitCount);
+    auto* packed = static_cast<uint8_t*>(std::malloc(sizeof(DibHeader) + paletteBytes + pixelBytes));
+    if (!packed) {
+        return false;
+    }
+    std::memcpy(packed, header, sizeof(DibHeader));
+    std::memcpy(packed + sizeof(DibHeader), dibColors(header), paletteBytes);
+    std::memcpy(packed + sizeof(DibHeader) + paletteBytes, bits, pixelBytes);
+    const int result = WriteDib2Gif(path, packed);
+    std::free(packed);
+    return result != 0;
+}
+
+} // namespace
+
+} // namespace tavix
+
+extern "C" {
+
+bool WriteImage(const char* path, const DibHeader* header, const DibBits* bits) {
+    if (!path || !header || !bits) {
+        return false;
+    }
+    if (tavix::endsInGif(path)) {
+        return tavix::writeGif(path, header, bits);
+    }
+    ILenum format = 0;
+    switch (header->biBitCount) {
+    case 8: format = IL_COLOUR_INDEX; break;
+    case 24: format = IL_BGR; break;
+    case 32: format = IL_BGRA; break;
+    default: return false;
+    }
+    const int width = header->biWidth;
+    const int height = header->biHeight;
+    if (width <= 0 || height <= 0 || (format == IL_COLOUR_INDEX && header->biClrUsed > kDibMaxColors)) {
+        return false;
+    }
+    tavix::ensureLibrary();
+    tavix::BoundImage image;
+    const auto bytesPerPixel = static_cast<ILubyte>(header->biBitCount / 8);
+    if (!ilTexImage(width, height, 1, bytesPerPixel, format, IL_UNSIGNED_BYTE, nullptr)) {
+        return false;
+    }
+    ilRegisterOrigin(IL_ORIGIN_LOWER_LEFT);
+    // The library takes its rows back to back; copying them closed up keeps the
+    // caller's padded block as it is.
+    ILubyte* data = ilGetData();
+    const size_t rowBytes = dibRowBytes(width, header->biBitCount);
+    const size_t stride = dibStride(width, header->biBitCount);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(data + static_cast<size_t>(y) * rowBytes, bits + static_cast<size_t>(y) * stride,
+                    rowBytes);
+    }
+    if (format == IL_COLOUR_INDEX) {
+        ilRegisterPal(const_cast<RgbQuad*>(dibColors(header)),
+                      header->biClrUsed * sizeof(RgbQuad), IL_PAL_BGR32);
+    }
+    return tavix::saveCurrent(path, tavix::saveFormatFor(tavix::extensionOf(path)));
+}
+
+bool Convert(const char* sourcePath, const char* destinationPath) {
+    if (!sourcePath || !destinationPath) {
+        return false;
+    }
+    tavix::ensureLibrary();
+    tavix::BoundImage image;
+    return tavix::loadFile(sourcePath) &&
+           tavix::saveCurrent(destinationPath,
+                              tavix::saveFormatFor(tavix::extensionOf(destinationPath)));
+}
+
+} // extern "C"

@@ -1,0 +1,3 @@
+#include "tavix/tavix.h"
+#include <gtest/gtest.h>
+TEST(Smoke, Init) { EXPECT_TRUE(InitDllData()); }
