@@ -9,6 +9,7 @@
 
 #include "tavix/formats.h"
 #include "tavix/input_guard.h"
+#include "tavix/pnm_reader.h"
 
 namespace tavix {
 
@@ -47,6 +48,9 @@ bool loadMemory(ILenum type, const void* data, size_t size) {
     if (type == IL_TYPE_UNKNOWN ||
         !inputLooksSafe(type, static_cast<const uint8_t*>(data), size)) {
         return false;
+    }
+    if (type == IL_PNM) {
+        return loadPnm(static_cast<const uint8_t*>(data), size);
     }
     return ilLoadL(type, data, static_cast<ILuint>(size)) == IL_TRUE;
 }

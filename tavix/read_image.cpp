@@ -7,6 +7,7 @@
 #include "tavix/il_image.h"
 #include "tavix/library.h"
 #include "tavix/loading.h"
+#include "tavix/psd_alpha.h"
 #include "tavix/tavix.h"
 
 extern "C" {
@@ -70,6 +71,21 @@ bool ReadMemoryPSD(const void* data, size_t size, DibHeader* header, DibBits** b
         const ILint from = topDown ? height - 1 - y : y;
         std::memcpy(block + static_cast<size_t>(y) * rowBytes,
                     pixels + static_cast<size_t>(from) * rowBytes, rowBytes);
+    }
+    if (bpp == 4) {
+        // The library's alpha is not to be trusted; take the file's own plane.
+        const std::vector<uint8_t> alpha = tavix::readPsdAlpha(static_cast<const uint8_t*>(data), size);
+        if (alpha.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+            std::free(block);
+            return false;
+        }
+        for (ILint y = 0; y < height; ++y) {
+            const uint8_t* a = alpha.data() + static_cast<size_t>(height - 1 - y) * width;
+            DibBits* row = block + static_cast<size_t>(y) * rowBytes;
+            for (ILint x = 0; x < width; ++x) {
+                row[4 * x + 3] = a[x];
+            }
+        }
     }
     tavix::fillHeader(header, width, height, bpp * 8);
     *bits = block;

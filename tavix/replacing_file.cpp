@@ -31,8 +31,11 @@ ReplacingFile::ReplacingFile(const char* target) : target_(resolveTarget(target)
     const auto slash = target_.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".XXXXXX";
-    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+    // The temporary name ends in the target's own name, since some of the image
+    // library's savers look at the extension of the name they are given.
+    const std::string suffix = "-" + name;
+    std::string pattern = folder + ".~XXXXXX" + suffix;
+    fd_ = mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
     if (fd_ >= 0) {
         writePath_ = pattern;
     } else {

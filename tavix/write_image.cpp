@@ -11,9 +11,23 @@
 #include "tavix/replacing_file.h"
 #include "tavix/tavix.h"
 
+// Exported by the image library but missing from its header.
+extern "C" ILboolean ilSaveCHeader(ILconst_string fileName, char* internalName);
+
 namespace tavix {
 
 namespace {
+
+bool saveAs(ILenum type, const char* path) {
+    switch (type) {
+    case IL_JASC_PAL: return ilSavePal(path) == IL_TRUE;
+    case IL_CHEAD: {
+        char name[] = "IL_IMAGE";
+        return ilSaveCHeader(path, name) == IL_TRUE;
+    }
+    default: return ilSave(type, path) == IL_TRUE;
+    }
+}
 
 // Saves the current image under path in the given format. The file appears
 // under its name only once the library has written all of it.
@@ -23,9 +37,7 @@ bool saveCurrent(const char* path, ILenum type) {
         return false;
     }
     ReplacingFile out(path);
-    const bool saved = type == IL_JASC_PAL ? ilSavePal(out.path().c_str()) == IL_TRUE
-                                           : ilSave(type, out.path().c_str()) == IL_TRUE;
-    return saved && out.commit();
+    return saveAs(type, out.path().c_str()) && out.commit();
 }
 
 bool endsInGif(const char* path) {
