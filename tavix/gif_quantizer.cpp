@@ -54,7 +54,9 @@ private:
 constexpr int kSide = 33; // 32 cells per axis plus the zero plane
 constexpr size_t kCells = size_t{kSide} * kSide * kSide;
 
-constexpr size_t cell(int r, int g, int b) { return (size_t(r) * kSide + size_t(g)) * kSide + size_t(b); }
+constexpr size_t cell(int r, int g, int b) {
+    return (size_t(r) * kSide + size_t(g)) * kSide + size_t(b);
+}
 
 // Cumulative moments over the 5-bit colour cube: entry (r, g, b) holds the sums
 // over all cells with coordinates below r, g and b (1-based).
@@ -158,7 +160,9 @@ double maximize(const Box& c, Axis axis, int first, int last, int& cut, int64_t 
     return best;
 }
 
-int boxVolume(const Box& b) { return (b.r1 - b.r0) * (b.g1 - b.g0) * (b.b1 - b.b0); }
+int boxVolume(const Box& b) {
+    return (b.r1 - b.r0) * (b.g1 - b.g0) * (b.b1 - b.b0);
+}
 
 // Cuts box one in two, leaving the upper part in two; false when it cannot be cut.
 bool cutBox(Box& one, Box& two, const Moments& m) {
@@ -167,7 +171,8 @@ bool cutBox(Box& one, Box& two, const Moments& m) {
     const int64_t wholeB = volume(one, m.mb);
     const int64_t wholeW = volume(one, m.wt);
     int cutR = -1, cutG = -1, cutB = -1;
-    const double maxR = maximize(one, kRed, one.r0 + 1, one.r1, cutR, wholeR, wholeG, wholeB, wholeW, m);
+    const double maxR =
+        maximize(one, kRed, one.r0 + 1, one.r1, cutR, wholeR, wholeG, wholeB, wholeW, m);
     const double maxG =
         maximize(one, kGreen, one.g0 + 1, one.g1, cutG, wholeR, wholeG, wholeB, wholeW, m);
     const double maxB =
@@ -307,7 +312,9 @@ private:
     int16_t cache_[32 * 32 * 32];
 };
 
-inline int clampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+inline int clampByte(int v) {
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
 
 // Errors are kept in sixteenths: each row array holds, per pixel and channel,
 // the weighted errors it has received. Rows are taken in memory order, pixels
@@ -461,9 +468,9 @@ bool ditherFloydSteinberg(const TrueColorRows& source, const Palette& palette, I
 
 void mapFixed332(const TrueColorRows& source, IndexRows indices, Palette& palette) {
     for (int i = 0; i < 256; ++i) {
-        palette.colors[i] = RgbQuad{static_cast<uint8_t>((i * 64) & 0xC0),
-                                    static_cast<uint8_t>((i * 8) & 0xE0),
-                                    static_cast<uint8_t>(i & 0xE0), 0};
+        palette.colors[i] =
+            RgbQuad{static_cast<uint8_t>((i * 64) & 0xC0), static_cast<uint8_t>((i * 8) & 0xE0),
+                    static_cast<uint8_t>(i & 0xE0), 0};
     }
     palette.used = 256;
     const int bpp = source.bytesPerPixel;

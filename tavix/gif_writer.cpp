@@ -216,7 +216,8 @@ int writeGif(const char* path, const void* packedBitmap) {
     }
 
     ReplacingFile target(path);
-    FileDescriptor file(::open(target.path().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    FileDescriptor file(
+        ::open(target.path().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (file.get() < 0) {
         return 0;
     }

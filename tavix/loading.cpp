@@ -10,6 +10,7 @@
 #include "tavix/formats.h"
 #include "tavix/input_guard.h"
 #include "tavix/pnm_reader.h"
+#include "tavix/xpm_reader.h"
 
 namespace tavix {
 
@@ -51,6 +52,9 @@ bool loadMemory(ILenum type, const void* data, size_t size) {
     }
     if (type == IL_PNM) {
         return loadPnm(static_cast<const uint8_t*>(data), size);
+    }
+    if (type == IL_XPM) {
+        return loadXpm(static_cast<const uint8_t*>(data), size);
     }
     return ilLoadL(type, data, static_cast<ILuint>(size)) == IL_TRUE;
 }

@@ -11,8 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "test_support.h"
 #include "tavix/tavix.h"
+#include "test_support.h"
 
 namespace {
 
@@ -271,8 +271,8 @@ std::vector<uint8_t> indicesOf(const Dib& dib) {
         const uint8_t* row = dib.rowFromTop(y);
         for (int x = 0; x < dib.width(); ++x) {
             const int perByte = 8 / bits;
-            out.push_back(uint8_t((row[x / perByte] >> (8 - bits * (x % perByte + 1))) &
-                                  ((1 << bits) - 1)));
+            out.push_back(
+                uint8_t((row[x / perByte] >> (8 - bits * (x % perByte + 1))) & ((1 << bits) - 1)));
         }
     }
     return out;
@@ -491,10 +491,14 @@ TEST(GifWriter, RefusesNonsenseHeaders) {
         uint32_t colours;
     };
     const Case cases[] = {
-        {"zero width", 0, 4, 24, 0},        {"negative width", -3, 4, 24, 0},
-        {"zero height", 4, 0, 24, 0},       {"top-down rows", 4, -4, 24, 0},
-        {"16 bits", 4, 4, 16, 0},           {"3 bits", 4, 4, 3, 0},
-        {"257 colours", 4, 4, 8, 257},      {"wider than GIF allows", 65536, 1, 8, 0},
+        {"zero width", 0, 4, 24, 0},
+        {"negative width", -3, 4, 24, 0},
+        {"zero height", 4, 0, 24, 0},
+        {"top-down rows", 4, -4, 24, 0},
+        {"16 bits", 4, 4, 16, 0},
+        {"3 bits", 4, 4, 3, 0},
+        {"257 colours", 4, 4, 8, 257},
+        {"wider than GIF allows", 65536, 1, 8, 0},
         {"taller than GIF allows", 1, 70000, 8, 0},
     };
     TempDir dir;
