@@ -40,6 +40,27 @@ bool readWholeFile(const char* path, Buffer& buffer, size_t& size) {
     return ok;
 }
 
+uint32_t littleEndian32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+// A multi-page PCX file is a table of page offsets followed by ordinary PCX
+// pages. The image library's own loader for it refuses every such file, so the
+// first page is handed to its PCX loader instead.
+bool loadDcxFirstPage(const uint8_t* data, size_t size) {
+    constexpr uint32_t kMagic = 0x3ADE68B1;
+    if (size < 12 || littleEndian32(data) != kMagic) {
+        return false;
+    }
+    const uint32_t first = littleEndian32(data + 4);
+    const uint32_t second = littleEndian32(data + 8);
+    if (first < 8 || first >= size) {
+        return false;
+    }
+    const size_t end = second > first && second <= size ? second : size;
+    return ilLoadL(IL_PCX, data + first, static_cast<ILuint>(end - first)) == IL_TRUE;
+}
+
 } // namespace
 
 bool loadMemory(ILenum type, const void* data, size_t size) {
@@ -55,6 +76,9 @@ bool loadMemory(ILenum type, const void* data, size_t size) {
     }
     if (type == IL_XPM) {
         return loadXpm(static_cast<const uint8_t*>(data), size);
+    }
+    if (type == IL_DCX) {
+        return loadDcxFirstPage(static_cast<const uint8_t*>(data), size);
     }
     return ilLoadL(type, data, static_cast<ILuint>(size)) == IL_TRUE;
 }

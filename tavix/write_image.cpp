@@ -10,6 +10,7 @@
 #include "tavix/loading.h"
 #include "tavix/replacing_file.h"
 #include "tavix/tavix.h"
+#include "tavix/tiff_alpha.h"
 
 // Exported by the image library but missing from its header.
 extern "C" ILboolean ilSaveCHeader(ILconst_string fileName, char* internalName);
@@ -29,6 +30,11 @@ bool saveAs(ILenum type, const char* path) {
     }
 }
 
+bool currentHasAlpha() {
+    const ILint format = ilGetInteger(IL_IMAGE_FORMAT);
+    return format == IL_RGBA || format == IL_BGRA || format == IL_LUMINANCE_ALPHA;
+}
+
 // Saves the current image under path in the given format. The file appears
 // under its name only once the library has written all of it.
 bool saveCurrent(const char* path, ILenum type) {
@@ -36,8 +42,20 @@ bool saveCurrent(const char* path, ILenum type) {
         recordError(IL_INVALID_EXTENSION);
         return false;
     }
+    // The library's palette PCX writer leaves the palette short or seeks
+    // gigabytes past the end of the file; a 24-bit PCX shows the same picture.
+    if (type == IL_PCX && ilGetInteger(IL_IMAGE_FORMAT) == IL_COLOUR_INDEX &&
+        !ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE)) {
+        return false;
+    }
     ReplacingFile out(path);
-    return saveAs(type, out.path().c_str()) && out.commit();
+    if (!saveAs(type, out.path().c_str())) {
+        return false;
+    }
+    if (type == IL_TIF && currentHasAlpha() && !markTiffAlphaUnassociated(out.path())) {
+        return false;
+    }
+    return out.commit();
 }
 
 bool endsInGif(const char* path) {
@@ -88,6 +106,7 @@ bool WriteImage(const char* path, const DibHeader* header, const DibBits* bits) 
     if (width <= 0 || height <= 0 || (format == IL_COLOUR_INDEX && header->biClrUsed > kDibMaxColors)) {
         return false;
     }
+    const ILenum type = tavix::saveFormatFor(tavix::extensionOf(path));
     tavix::ensureLibrary();
     tavix::BoundImage image;
     const auto bytesPerPixel = static_cast<ILubyte>(header->biBitCount / 8);
@@ -105,10 +124,17 @@ bool WriteImage(const char* path, const DibHeader* header, const DibBits* bits) 
                     rowBytes);
     }
     if (format == IL_COLOUR_INDEX) {
-        ilRegisterPal(const_cast<RgbQuad*>(dibColors(header)),
-                      header->biClrUsed * sizeof(RgbQuad), IL_PAL_BGR32);
+        // A colour count of 0 means the full 256, as everywhere bitmaps are
+        // read; an empty palette takes the library's writers down or makes them
+        // write a file no program can open. Photoshop files always carry the
+        // full table.
+        const size_t used = header->biClrUsed == 0 ? kDibMaxColors : header->biClrUsed;
+        RgbQuad palette[kDibMaxColors] = {};
+        std::memcpy(palette, dibColors(header), used * sizeof(RgbQuad));
+        const size_t entries = type == IL_PSD ? kDibMaxColors : used;
+        ilRegisterPal(palette, static_cast<ILuint>(entries * sizeof(RgbQuad)), IL_PAL_BGR32);
     }
-    return tavix::saveCurrent(path, tavix::saveFormatFor(tavix::extensionOf(path)));
+    return tavix::saveCurrent(path, type);
 }
 
 bool Convert(const char* sourcePath, const char* destinationPath) {

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -131,6 +132,23 @@ Dib makePattern(int width, int height, uint32_t seed) {
     return dib;
 }
 
+Dib makeSmoothPicture(int width, int height) {
+    Dib dib = makeDib(width, height, 24);
+    const double w = std::max(1, width - 1);
+    const double h = std::max(1, height - 1);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = dib.rowFromTop(y);
+        for (int x = 0; x < width; ++x) {
+            const double u = x / w;
+            const double v = y / h;
+            row[3 * x + 0] = static_cast<uint8_t>(40 + 170 * v);
+            row[3 * x + 1] = static_cast<uint8_t>(128 + 100 * std::sin(3.0 * u + 2.0 * v));
+            row[3 * x + 2] = static_cast<uint8_t>(30 + 200 * u);
+        }
+    }
+    return dib;
+}
+
 std::vector<uint8_t> toRgb(const Dib& dib) {
     std::vector<uint8_t> rgb;
     rgb.reserve(static_cast<size_t>(dib.width()) * dib.height() * 3);
@@ -153,7 +171,7 @@ Decoded decodeWithImageMagick(const std::string& path) {
         return {};
     }
     const ProcessResult pixels = runProcess(
-        {"convert", path + "[0]", "-alpha", "off", "-depth", "8", "rgb:-"});
+        {"convert", path + "[0]", "-auto-orient", "-alpha", "off", "-depth", "8", "rgb:-"});
     if (pixels.exitCode != 0 ||
         pixels.out.size() != static_cast<size_t>(d.width) * d.height * 3) {
         return {};

@@ -66,6 +66,10 @@ Dib makeDib(int width, int height, int bitCount);
 // so flips, channel swaps and row shifts all show.
 Dib makePattern(int width, int height, uint32_t seed = 1);
 
+// A 24-bit picture that changes slowly, as a photograph does: gradients and
+// broad waves, for the lossy formats.
+Dib makeSmoothPicture(int width, int height);
+
 // Top-down, unpadded R, G, B bytes of a 24-bit Dib.
 std::vector<uint8_t> toRgb(const Dib& dib);
 

@@ -106,11 +106,9 @@ const ReadCase kReadCases[] = {
     {"bmp24", Source::Colour, "convert", "BMP3:", "bmp", kExact},
     {"bmp8", Source::FewColours, "convert", "-type Palette BMP3:", "bmp", kExact},
     {"bmp_as_dib", Source::Colour, "convert", "BMP3:", "dib", kExact},
-    // ImageMagick here reads Targa rows in stored order whatever the origin bit
-    // says, so its Targa files are judged by Pillow.
-    {"tga", Source::Colour, "convert", "-compress None TGA:", "tga", kExact, "pillow"},
-    {"tga_rle", Source::Colour, "convert", "-compress RLE TGA:", "tga", kExact, "pillow"},
-    {"tga_as_vda", Source::Colour, "convert", "TGA:", "vda", kExact, "pillow"},
+    {"tga", Source::Colour, "convert", "-compress None TGA:", "tga", kExact},
+    {"tga_rle", Source::Colour, "convert", "-compress RLE TGA:", "tga", kExact},
+    {"tga_as_vda", Source::Colour, "convert", "TGA:", "vda", kExact},
     {"tga_pillow_rle", Source::Colour, "pillow", "TGA compression=tga_rle", "tga", kExact},
     {"jpeg", Source::Colour, "convert", "-quality 90 JPEG:", "jpg", 40.0},
     {"jpeg_progressive", Source::Colour, "convert", "-quality 90 -interlace Plane JPEG:", "jpeg", 40.0},
@@ -144,7 +142,7 @@ const ReadCase kReadCases[] = {
     {"xpm", Source::FewColours, "convert", "XPM:", "xpm", kExact},
     {"ico", Source::Colour, "convert", "ICO:", "ico", kExact},
     {"dds", Source::Colour, "convert", "-define dds:compression=none DDS:", "dds", kExact},
-    {"dcx", Source::FewColours, "convert", "DCX:", "dcx", kExact},
+    {"dcx", Source::FewColours, "convert", "-crop 36x23+0+0 +repage DCX:", "dcx", kExact},
     {"bmp_pillow", Source::Colour, "pillow", "BMP", "bmp", kExact},
     {"png_no_extension", Source::Colour, "convert", "PNG24:", "", kExact},
     {"jpeg_unknown_extension", Source::Colour, "convert", "-quality 90 JPEG:", "photo", 40.0},
@@ -224,29 +222,37 @@ struct WriteCase {
     const char* extension;
     int bitCount;          // 24, 8 (palette) or 32 (with alpha)
     double minPsnr;        // against the picture written
-    bool pillowReads;
+    uint32_t colours = 16; // palette entries stated for 8 bits (0: all 256)
+    // ImageMagick 6.9 refuses every indexed Photoshop file, its own included;
+    // Pillow judges those alone.
+    bool imageMagickReads = true;
 };
 
 const WriteCase kWriteCases[] = {
-    {"png", 24, kExact, true},  {"bmp", 24, kExact, true},  {"tif", 24, kExact, true},
-    {"tiff", 24, kExact, true}, {"tga", 24, kExact, true},  {"pcx", 24, kExact, true},
-    {"ppm", 24, kExact, true},  {"sgi", 24, kExact, true},  {"rgb", 24, kExact, true},
-    {"psd", 24, kExact, true},  {"jpg", 24, 40.0, true},    {"JPEG", 24, 40.0, true},
-    {"jpe", 24, 40.0, true},    {"png", 8, kExact, true},   {"bmp", 8, kExact, true},
-    {"tga", 8, kExact, true},   {"pcx", 8, kExact, true},   {"tif", 8, kExact, true},
-    {"png", 32, kExact, true},  {"tga", 32, kExact, true},  {"tif", 32, kExact, true},
+    {"png", 24, kExact},  {"bmp", 24, kExact},  {"tif", 24, kExact},
+    {"tiff", 24, kExact}, {"tga", 24, kExact},  {"pcx", 24, kExact},
+    {"ppm", 24, kExact},  {"sgi", 24, kExact},  {"rgb", 24, kExact},
+    {"psd", 24, kExact},  {"jpg", 24, 40.0},    {"JPEG", 24, 40.0},
+    {"jpe", 24, 40.0},    {"png", 8, kExact},   {"bmp", 8, kExact},
+    {"tga", 8, kExact},   {"pcx", 8, kExact},   {"tif", 8, kExact},
+    {"png", 32, kExact},  {"tga", 32, kExact},  {"tif", 32, kExact},
+    {"psd", 8, kExact, 16, false},   {"png", 8, kExact, 0}, {"bmp", 8, kExact, 0},
+    {"pcx", 8, kExact, 0}, {"tif", 8, kExact, 0}, {"tga", 8, kExact, 0},
 };
 
-// The picture to write: the colour pattern, or its 8-bit form with a 16-entry
-// palette, or a 32-bit form with a varying alpha.
-ts::Dib pictureFor(int bitCount) {
-    ts::Dib colour = ts::makePattern(kWidth, kHeight, 3);
+// The picture to write: the colour pattern (a smooth picture for the lossy
+// format, whose colour subsampling is meant for photographs, not noise), or its
+// 8-bit form with a 16-colour palette, or a 32-bit form with a varying alpha.
+ts::Dib pictureFor(const WriteCase& c) {
+    const int bitCount = c.bitCount;
+    ts::Dib colour = c.minPsnr == kExact ? ts::makePattern(kWidth, kHeight, 3)
+                                         : ts::makeSmoothPicture(kWidth, kHeight);
     if (bitCount == 24) {
         return colour;
     }
     ts::Dib dib = ts::makeDib(kWidth, kHeight, bitCount);
     if (bitCount == 8) {
-        dib.info.header.biClrUsed = 16;
+        dib.info.header.biClrUsed = c.colours;
         for (int i = 0; i < 16; ++i) {
             dib.info.colors[i] = {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i * 9),
                                   static_cast<uint8_t>((i * 53) & 0xFF), 0};
@@ -293,16 +299,16 @@ protected:
 TEST_P(WriteFormat, IndependentDecodersSeeThePicture) {
     const WriteCase& c = GetParam();
     ts::TempDir dir;
-    const ts::Dib picture = pictureFor(c.bitCount);
+    const ts::Dib picture = pictureFor(c);
     const std::vector<uint8_t> before = picture.bits;
     const std::string path = dir.file(std::string("out.") + c.extension);
     ASSERT_TRUE(WriteImage(path.c_str(), &picture.info.header, picture.bits.data()));
     EXPECT_EQ(picture.bits, before) << "the caller's pixels changed";
 
     const std::vector<uint8_t> expected = expectedRgb(picture);
-    std::vector<ts::Decoded> decodes = {ts::decodeWithImageMagick(path)};
-    if (c.pillowReads) {
-        decodes.push_back(ts::decodeWithPillow(path));
+    std::vector<ts::Decoded> decodes = {ts::decodeWithPillow(path)};
+    if (c.imageMagickReads) {
+        decodes.push_back(ts::decodeWithImageMagick(path));
     }
     for (const ts::Decoded& d : decodes) {
         ASSERT_EQ(d.width, kWidth) << c.extension << "/" << c.bitCount;
@@ -336,8 +342,12 @@ void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.extension << "/" <
 
 INSTANTIATE_TEST_SUITE_P(Tavix, WriteFormat, ::testing::ValuesIn(kWriteCases),
                          [](const auto& info) {
-                             return std::string(info.param.extension) + "_" +
-                                    std::to_string(info.param.bitCount);
+                             std::string name = std::string(info.param.extension) + "_" +
+                                                std::to_string(info.param.bitCount);
+                             if (info.param.bitCount == 8 && info.param.colours == 0) {
+                                 name += "_full_palette";
+                             }
+                             return name;
                          });
 
 } // namespace
