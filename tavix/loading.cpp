@@ -7,6 +7,7 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "tavix/completeness.h"
 #include "tavix/formats.h"
 #include "tavix/input_guard.h"
 #include "tavix/pnm_reader.h"
@@ -69,6 +70,9 @@ bool loadMemory(ILenum type, const void* data, size_t size) {
     }
     if (type == IL_TYPE_UNKNOWN ||
         !inputLooksSafe(type, static_cast<const uint8_t*>(data), size)) {
+        return false;
+    }
+    if (!dataLooksComplete(type, static_cast<const uint8_t*>(data), size)) {
         return false;
     }
     if (type == IL_PNM) {

@@ -3,6 +3,7 @@
 // existing files, and the compatibility entry points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -113,6 +114,51 @@ TEST_F(TavixApi, FailedReadsLeaveHeaderAndPointerAlone) {
     Untouched out;
     EXPECT_FALSE(ReadImage(nullptr, &out.info.header, &out.bits));
     EXPECT_TRUE(out.still());
+}
+
+// Files cut short anywhere: a picture is either refused or, where the format
+// lets the loader finish early, comes back complete; the caller's header and
+// pointer stay alone on refusal and nothing leaks (sanitizer build).
+TEST_F(TavixApi, FilesCutShortAreRefused) {
+    const struct {
+        const char* name;
+        const char* format;
+    } kCases[] = {
+        {"cut.png", "PNG24"}, {"cut.bmp", "BMP3"}, {"cut.tga", "TGA"}, {"cut.jpg", "JPEG"},
+        {"cut.gif", "GIF"},   {"cut.pcx", "PCX"},  {"cut.psd", "PSD"}, {"cut.tif", "TIFF"},
+        {"cut.sgi", "SGI"},   {"cut.ppm", "PPM"},  {"cut.xpm", "XPM"}, {"cut.dds", "DDS"},
+        {"cut.ico", "ICO"},
+    };
+    for (const auto& c : kCases) {
+        const std::vector<uint8_t> whole = ts::readFile(makeFile(c.name, c.format, 12, 7));
+        ASSERT_GT(whole.size(), 16u) << c.name;
+        const std::string path = dir.file(std::string("short-") + c.name);
+        // Every length up to 64 bytes, then 48 lengths spread over the rest.
+        std::vector<size_t> lengths;
+        for (size_t n = 0; n < whole.size(); n += n < 64 ? 1 : std::max<size_t>(1, whole.size() / 48)) {
+            lengths.push_back(n);
+        }
+        lengths.push_back(whole.size() - 1);
+        DibInfo complete{};
+        DibBits* completeBits = nullptr;
+        ASSERT_TRUE(ReadImage(dir.file(c.name).c_str(), &complete.header, &completeBits)) << c.name;
+        const size_t bytes = dibImageBytes(complete.header.biWidth, complete.header.biHeight, 24);
+        for (const size_t n : lengths) {
+            ts::writeFile(path, std::vector<uint8_t>(whole.begin(), whole.begin() + n));
+            Untouched out;
+            if (ReadImage(path.c_str(), &out.info.header, &out.bits)) {
+                // Only the bytes after the picture were missing.
+                EXPECT_EQ(std::memcmp(&out.info.header, &complete.header, sizeof(DibHeader)), 0)
+                    << c.name << " cut to " << n << " of " << whole.size() << " bytes";
+                EXPECT_EQ(std::memcmp(out.bits, completeBits, bytes), 0)
+                    << c.name << " cut to " << n << " of " << whole.size() << " bytes";
+                FreeImageBits(out.bits);
+            } else {
+                EXPECT_TRUE(out.still()) << c.name << " cut to " << n;
+            }
+        }
+        FreeImageBits(completeBits);
+    }
 }
 
 TEST_F(TavixApi, MemoryJpegMatchesTheFileReader) {
