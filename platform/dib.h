@@ -74,6 +74,14 @@ constexpr size_t dibImageBytes(int64_t width, int64_t height, int bitCount) {
     return height <= 0 ? 0 : dibStride(width, bitCount) * static_cast<size_t>(height);
 }
 
+// How many palette entries follow a header: its colour count, or for a palette
+// image (8 bits or fewer) that states none, the full 2^bits, as bitmaps have
+// always been read.
+constexpr uint32_t dibPaletteEntries(const DibHeader& h) {
+    return h.biClrUsed == 0 && h.biBitCount >= 1 && h.biBitCount <= 8 ? 1u << h.biBitCount
+                                                                       : h.biClrUsed;
+}
+
 // The palette entries that follow a header in the caller's memory.
 inline RgbQuad* dibColors(DibHeader* h) { return reinterpret_cast<DibInfo*>(h)->colors; }
 inline const RgbQuad* dibColors(const DibHeader* h) {

@@ -125,13 +125,14 @@ bool prepare(const DibHeader& header, const uint8_t* packed, Working& w) {
     w.height = header.biHeight;
     const int bits = header.biBitCount;
     const RgbQuad* colors = reinterpret_cast<const RgbQuad*>(packed + sizeof(DibHeader));
-    const uint8_t* pixels = packed + sizeof(DibHeader) + header.biClrUsed * sizeof(RgbQuad);
+    const uint32_t colorCount = dibPaletteEntries(header);
+    const uint8_t* pixels = packed + sizeof(DibHeader) + colorCount * sizeof(RgbQuad);
     const size_t sourceStride = dibStride(w.width, bits);
 
     if (bits <= 8) {
         // The bitmap's own palette, completed with black to 256 entries.
-        std::memcpy(w.palette.colors, colors, header.biClrUsed * sizeof(RgbQuad));
-        w.palette.used = static_cast<int>(header.biClrUsed);
+        std::memcpy(w.palette.colors, colors, colorCount * sizeof(RgbQuad));
+        w.palette.used = static_cast<int>(colorCount);
         w.bits = bits;
         if (bits == 8) {
             w.stride = sourceStride;

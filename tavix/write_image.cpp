@@ -67,7 +67,7 @@ bool writeGif(const char* path, const DibHeader* header, const DibBits* bits) {
     if (header->biWidth <= 0 || header->biHeight <= 0 || header->biClrUsed > kDibMaxColors) {
         return false;
     }
-    const size_t paletteBytes = header->biClrUsed * sizeof(RgbQuad);
+    const size_t paletteBytes = dibPaletteEntries(*header) * sizeof(RgbQuad);
     const size_t pixelBytes = dibImageBytes(header->biWidth, header->biHeight, header->biBitCount);
     auto* packed = static_cast<uint8_t*>(std::malloc(sizeof(DibHeader) + paletteBytes + pixelBytes));
     if (!packed) {
@@ -124,11 +124,10 @@ bool WriteImage(const char* path, const DibHeader* header, const DibBits* bits) 
                     rowBytes);
     }
     if (format == IL_COLOUR_INDEX) {
-        // A colour count of 0 means the full 256, as everywhere bitmaps are
-        // read; an empty palette takes the library's writers down or makes them
-        // write a file no program can open. Photoshop files always carry the
-        // full table.
-        const size_t used = header->biClrUsed == 0 ? kDibMaxColors : header->biClrUsed;
+        // A colour count of 0 means the full 256; an empty palette would take
+        // the library's writers down or make them write a file no program can
+        // open. Photoshop files always carry the full table.
+        const size_t used = dibPaletteEntries(*header);
         RgbQuad palette[kDibMaxColors] = {};
         std::memcpy(palette, dibColors(header), used * sizeof(RgbQuad));
         const size_t entries = type == IL_PSD ? kDibMaxColors : used;

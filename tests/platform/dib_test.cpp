@@ -25,3 +25,17 @@ TEST(Dib, PaletteFollowsTheHeader) {
     auto* bytes = reinterpret_cast<unsigned char*>(&info);
     EXPECT_EQ(reinterpret_cast<unsigned char*>(dibColors(&info.header)), bytes + 40);
 }
+
+TEST(Dib, PaletteEntriesDefaultToTheFullTableForPaletteImages) {
+    const struct {
+        uint16_t bits;
+        uint32_t stated;
+        uint32_t entries;
+    } kCases[] = {{8, 0, 256}, {8, 16, 16}, {4, 0, 16}, {1, 0, 2}, {24, 0, 0}, {32, 0, 0}, {24, 5, 5}};
+    for (const auto& c : kCases) {
+        DibHeader h{};
+        h.biBitCount = c.bits;
+        h.biClrUsed = c.stated;
+        EXPECT_EQ(dibPaletteEntries(h), c.entries) << c.bits << " bits, " << c.stated << " stated";
+    }
+}

@@ -416,26 +416,33 @@ TEST(GifWriter, LargePicturesRestartTheDictionary) {
 TEST(GifWriter, IndexedPicturesKeepTheirPaletteAndIndices) {
     // 8-bit pictures are written as they are; 1-, 2- and 4-bit ones are unpacked
     // and keep a table of 2^bits entries. The tables hold the picture's entries,
-    // then black.
+    // then black. A header that states no colour count has the full 2^bits.
     struct Case {
         int bits, colours, width, height, minCodeSize;
+        bool countStated = true;
     };
     for (const Case c : {Case{8, 5, 13, 9, 8}, Case{8, 256, 31, 17, 8}, Case{4, 16, 13, 9, 4},
-                         Case{4, 7, 5, 3, 4}, Case{2, 4, 11, 6, 2}, Case{1, 2, 37, 5, 2}}) {
-        SCOPED_TRACE(::testing::Message() << c.bits << " bits, " << c.colours << " colours");
+                         Case{4, 7, 5, 3, 4}, Case{2, 4, 11, 6, 2}, Case{1, 2, 37, 5, 2},
+                         Case{8, 256, 9, 4, 8, false}, Case{4, 16, 6, 5, 4, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.bits << " bits, " << c.colours << " colours"
+                                          << (c.countStated ? "" : ", count not stated"));
         TempDir dir;
         Dib dib = randomIndexed(c.width, c.height, c.bits, c.colours, 3);
+        const std::vector<Rgb> table = tableOf(dib, size_t(1) << c.bits);
+        const std::vector<Rgb> used = tableOf(dib, size_t(c.colours));
+        if (!c.countStated) {
+            dib.info.header.biClrUsed = 0;
+        }
         const std::string path = dir.file("indexed.Gif");
         ASSERT_TRUE(WriteImage(path.c_str(), &dib.info.header, dib.bits.data()));
         GifFile gif;
         ASSERT_TRUE(parse(readFile(path), gif));
-        const std::vector<Rgb> table = tableOf(dib, size_t(1) << c.bits);
         EXPECT_EQ(gif.screenFlags, 0xF0 | (c.bits - 1));
         EXPECT_EQ(gif.imageFlags, 0x80 | (c.bits - 1));
         EXPECT_EQ(gif.globalTable, table);
         EXPECT_EQ(gif.localTable, table);
         EXPECT_EQ(gif.minCodeSize, c.minCodeSize);
-        expectIndices(path, indicesOf(dib), tableOf(dib, size_t(c.colours)), c.width, c.height);
+        expectIndices(path, indicesOf(dib), used, c.width, c.height);
     }
 }
 
