@@ -320,6 +320,14 @@ TEST_P(WriteFormat, IndependentDecodersSeeThePicture) {
             EXPECT_GE(ts::psnr(d.rgb, expected), c.minPsnr) << c.extension;
         }
     }
+    if (c.minPsnr != kExact) {
+        // A JFIF file at quality 99, as ImageMagick estimates it from the tables.
+        const std::vector<uint8_t> bytes = ts::readFile(path);
+        ASSERT_GT(bytes.size(), 11u);
+        EXPECT_EQ(std::string(bytes.begin() + 6, bytes.begin() + 11), std::string("JFIF\0", 5));
+        const ts::ProcessResult q = ts::runProcess({"identify", "-format", "%Q", path});
+        EXPECT_EQ(q.out, "99") << q.err;
+    }
     if (c.bitCount == 32) {
         // The alpha channel survives: Pillow reads it back.
         const ts::ProcessResult r = ts::runPython(
