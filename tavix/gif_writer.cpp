@@ -9,6 +9,7 @@
 #include <new>
 #include <unistd.h>
 
+#include "tavix/file_descriptor.h"
 #include "tavix/gif_lzw.h"
 #include "tavix/gif_quantizer.h"
 #include "tavix/replacing_file.h"
@@ -79,28 +80,6 @@ private:
     std::unique_ptr<uint8_t[]> buffer_;
     size_t fill_ = 0;
     bool failed_ = false;
-};
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now and tells whether the system reported an error on closing.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
 };
 
 // The picture as written: one palette index per pixel, rows bottom-up as in the

@@ -1,5 +1,7 @@
 #include "tavix/tiff_alpha.h"
 
+#include "tavix/file_descriptor.h"
+
 #include <cstdint>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,22 +15,6 @@ constexpr uint16_t kTypeShort = 3;
 constexpr uint16_t kAssociatedAlpha = 1;
 constexpr uint16_t kUnassociatedAlpha = 2;
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 bool readAt(int fd, uint64_t offset, uint8_t* out, size_t size) {
     return ::pread(fd, out, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
 }
@@ -36,7 +22,7 @@ bool readAt(int fd, uint64_t offset, uint8_t* out, size_t size) {
 } // namespace
 
 bool markTiffAlphaUnassociated(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     if (fd.get() < 0) {
         return false;
     }
