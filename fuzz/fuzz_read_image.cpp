@@ -14,9 +14,8 @@ namespace {
 // Every extension with a loader of its own, plus one that leaves the choice to
 // the contents. "pcd" is refused before any read and so is left out.
 const char* const kExtensions[] = {
-    "tga", "jpg", "dds", "png", "bmp", "gif", "ico", "pcx", "pnm", "psd",
-    "sgi", "tif", "xpm", "cut", "dcx", "lif", "mdl", "pic", "pix", "psp",
-    "pxr", "wal", "bin",
+    "tga", "jpg", "dds", "png", "bmp", "gif", "ico", "pcx", "pnm", "psd", "sgi", "tif",
+    "xpm", "cut", "dcx", "lif", "mdl", "pic", "pix", "psp", "pxr", "wal", "bin",
 };
 constexpr size_t kExtensionCount = sizeof kExtensions / sizeof kExtensions[0];
 
@@ -42,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = scratchPath(kExtensions[data[0] % kExtensionCount]);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
-        std::abort();  // the scratch folder is not writable: nothing would be tested
+        std::abort(); // the scratch folder is not writable: nothing would be tested
     }
     if (size > 1) {
         std::fwrite(data + 1, 1, size - 1, f);

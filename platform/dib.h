@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-
 extern "C" {
 
 #pragma pack(push, 1)
@@ -79,7 +78,7 @@ constexpr size_t dibImageBytes(int64_t width, int64_t height, int bitCount) {
 // always been read.
 constexpr uint32_t dibPaletteEntries(const DibHeader& h) {
     return h.biClrUsed == 0 && h.biBitCount >= 1 && h.biBitCount <= 8 ? 1u << h.biBitCount
-                                                                       : h.biClrUsed;
+                                                                      : h.biClrUsed;
 }
 
 // The palette entries that follow a header in the caller's memory.

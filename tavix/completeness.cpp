@@ -61,7 +61,7 @@ bool gifComplete(const uint8_t* data, size_t size) {
     }
     while (at < size) {
         const uint8_t block = data[at++];
-        if (block == 0x21) {  // extension: label, then sub-blocks
+        if (block == 0x21) { // extension: label, then sub-blocks
             if (at >= size) {
                 return false;
             }
@@ -69,7 +69,7 @@ bool gifComplete(const uint8_t* data, size_t size) {
             if (!skipSubBlocks(data, size, at)) {
                 return false;
             }
-        } else if (block == 0x2C) {  // image descriptor
+        } else if (block == 0x2C) { // image descriptor
             if (size - at < 9) {
                 return false;
             }
@@ -81,10 +81,10 @@ bool gifComplete(const uint8_t* data, size_t size) {
             if (at >= size) {
                 return false;
             }
-            ++at;  // the LZW code size
+            ++at; // the LZW code size
             return skipSubBlocks(data, size, at);
         } else {
-            return false;  // the trailer or a stray byte before any image
+            return false; // the trailer or a stray byte before any image
         }
     }
     return false;
@@ -135,7 +135,7 @@ bool targaComplete(const uint8_t* data, size_t size) {
         }
         return true;
     }
-    default: return true;  // a kind the loader judges for itself
+    default: return true; // a kind the loader judges for itself
     }
 }
 

@@ -27,10 +27,10 @@ constexpr Entry kLoaders[] = {
 };
 
 constexpr Entry kSavers[] = {
-    {"bmp", IL_BMP}, {"h", IL_CHEAD}, {"dds", IL_DDS}, {"jpg", IL_JPG},  {"jpeg", IL_JPG},
-    {"jpe", IL_JPG}, {"pcx", IL_PCX}, {"png", IL_PNG}, {"pbm", IL_PNM},  {"pgm", IL_PNM},
-    {"ppm", IL_PNM}, {"psd", IL_PSD}, {"raw", IL_RAW}, {"sgi", IL_SGI},  {"bw", IL_SGI},
-    {"rgb", IL_SGI}, {"rgba", IL_SGI}, {"tga", IL_TGA}, {"tif", IL_TIF}, {"tiff", IL_TIF},
+    {"bmp", IL_BMP},      {"h", IL_CHEAD},  {"dds", IL_DDS}, {"jpg", IL_JPG}, {"jpeg", IL_JPG},
+    {"jpe", IL_JPG},      {"pcx", IL_PCX},  {"png", IL_PNG}, {"pbm", IL_PNM}, {"pgm", IL_PNM},
+    {"ppm", IL_PNM},      {"psd", IL_PSD},  {"raw", IL_RAW}, {"sgi", IL_SGI}, {"bw", IL_SGI},
+    {"rgb", IL_SGI},      {"rgba", IL_SGI}, {"tga", IL_TGA}, {"tif", IL_TIF}, {"tiff", IL_TIF},
     {"pal", IL_JASC_PAL},
 };
 

@@ -12,8 +12,8 @@ std::string extensionOf(const char* path);
 
 // What to do with a file when loading it.
 struct LoadFormat {
-    bool refused;   // the extension is never loaded (pcd)
-    ILenum type;    // the loader to use, IL_TYPE_UNKNOWN to tell from the contents
+    bool refused; // the extension is never loaded (pcd)
+    ILenum type;  // the loader to use, IL_TYPE_UNKNOWN to tell from the contents
 };
 LoadFormat loadFormatFor(const std::string& extension);
 

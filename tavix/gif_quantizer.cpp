@@ -160,9 +160,7 @@ double maximize(const Box& c, Axis axis, int first, int last, int& cut, int64_t 
     return best;
 }
 
-int boxVolume(const Box& b) {
-    return (b.r1 - b.r0) * (b.g1 - b.g0) * (b.b1 - b.b0);
-}
+int boxVolume(const Box& b) { return (b.r1 - b.r0) * (b.g1 - b.g0) * (b.b1 - b.b0); }
 
 // Cuts box one in two, leaving the upper part in two; false when it cannot be cut.
 bool cutBox(Box& one, Box& two, const Moments& m) {
@@ -215,7 +213,8 @@ bool cutBox(Box& one, Box& two, const Moments& m) {
 
 // Counts the pixels per 5-bit cell and turns the counts into cumulative moment
 // tables of the cell coordinates (0 to 31).
-template <int Bpp> void countCells(const TrueColorRows& source, std::vector<int64_t>& wt) {
+template <int Bpp>
+void countCells(const TrueColorRows& source, std::vector<int64_t>& wt) {
     for (int y = 0; y < source.height; ++y) {
         const uint8_t* p = source.data + size_t(y) * source.stride;
         for (int x = 0; x < source.width; ++x, p += Bpp) {
@@ -312,9 +311,7 @@ private:
     int16_t cache_[32 * 32 * 32];
 };
 
-inline int clampByte(int v) {
-    return v < 0 ? 0 : (v > 255 ? 255 : v);
-}
+inline int clampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 // Errors are kept in sixteenths: each row array holds, per pixel and channel,
 // the weighted errors it has received. Rows are taken in memory order, pixels

@@ -134,7 +134,8 @@ bool loadPnm(const uint8_t* data, size_t size) {
         }
         const uint8_t* src = in.position();
         for (uint64_t i = 0; i < samples; ++i) {
-            const uint32_t v = sampleBytes == 2 ? (uint32_t{src[2 * i]} << 8) | src[2 * i + 1] : src[i];
+            const uint32_t v =
+                sampleBytes == 2 ? (uint32_t{src[2 * i]} << 8) | src[2 * i + 1] : src[i];
             pixels[i] = scaled(v, maxValue);
         }
     }

@@ -79,7 +79,7 @@ std::vector<uint8_t> readPsdAlpha(const uint8_t* data, size_t size) {
     if (channels < 4 || depth != 8 || mode != 3 || width == 0 || height == 0) {
         return {};
     }
-    for (int section = 0; section < 3; ++section) {  // colour mode, resources, layers
+    for (int section = 0; section < 3; ++section) { // colour mode, resources, layers
         uint32_t length = 0;
         if (!in.u32(length) || !in.skip(length)) {
             return {};
@@ -113,7 +113,8 @@ std::vector<uint8_t> readPsdAlpha(const uint8_t* data, size_t size) {
             const uint64_t r = uint64_t{height} * 3 + y;
             const uint32_t length = (uint32_t{counts[2 * r]} << 8) | counts[2 * r + 1];
             if (offset + length > in.remaining() ||
-                !unpackRow(in.position() + offset, length, alpha.data() + uint64_t{y} * width, width)) {
+                !unpackRow(in.position() + offset, length, alpha.data() + uint64_t{y} * width,
+                           width)) {
                 return {};
             }
             offset += length;

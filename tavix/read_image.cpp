@@ -74,7 +74,8 @@ bool ReadMemoryPSD(const void* data, size_t size, DibHeader* header, DibBits** b
     }
     if (bpp == 4) {
         // The library's alpha is not to be trusted; take the file's own plane.
-        const std::vector<uint8_t> alpha = tavix::readPsdAlpha(static_cast<const uint8_t*>(data), size);
+        const std::vector<uint8_t> alpha =
+            tavix::readPsdAlpha(static_cast<const uint8_t*>(data), size);
         if (alpha.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
             std::free(block);
             return false;

@@ -29,7 +29,8 @@ mode_t newFileMode() {
 
 ReplacingFile::ReplacingFile(const char* target) : target_(resolveTarget(target)) {
     const auto slash = target_.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
     // The temporary name ends in the target's own name, since some of the image
     // library's savers look at the extension of the name they are given.

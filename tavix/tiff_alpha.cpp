@@ -32,7 +32,7 @@ bool markTiffAlphaUnassociated(const std::string& path) {
     }
     const bool little = header[0] == 'I' && header[1] == 'I';
     if (!little && !(header[0] == 'M' && header[1] == 'M')) {
-        return true;  // not a classic TIFF: nothing this repair knows about
+        return true; // not a classic TIFF: nothing this repair knows about
     }
     auto u16 = [little](const uint8_t* p) {
         return static_cast<uint16_t>(little ? p[0] | p[1] << 8 : p[0] << 8 | p[1]);
@@ -66,9 +66,8 @@ bool markTiffAlphaUnassociated(const std::string& path) {
             u16(entry + 8) != kAssociatedAlpha) {
             return true;
         }
-        const uint8_t value[2] = {
-            static_cast<uint8_t>(little ? kUnassociatedAlpha : 0),
-            static_cast<uint8_t>(little ? 0 : kUnassociatedAlpha)};
+        const uint8_t value[2] = {static_cast<uint8_t>(little ? kUnassociatedAlpha : 0),
+                                  static_cast<uint8_t>(little ? 0 : kUnassociatedAlpha)};
         return ::pwrite(fd.get(), value, 2, static_cast<off_t>(at + 8)) == 2;
     }
     return true;

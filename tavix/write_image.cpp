@@ -69,7 +69,8 @@ bool writeGif(const char* path, const DibHeader* header, const DibBits* bits) {
     }
     const size_t paletteBytes = dibPaletteEntries(*header) * sizeof(RgbQuad);
     const size_t pixelBytes = dibImageBytes(header->biWidth, header->biHeight, header->biBitCount);
-    auto* packed = static_cast<uint8_t*>(std::malloc(sizeof(DibHeader) + paletteBytes + pixelBytes));
+    auto* packed =
+        static_cast<uint8_t*>(std::malloc(sizeof(DibHeader) + paletteBytes + pixelBytes));
     if (!packed) {
         return false;
     }
@@ -103,7 +104,8 @@ bool WriteImage(const char* path, const DibHeader* header, const DibBits* bits) 
     }
     const int width = header->biWidth;
     const int height = header->biHeight;
-    if (width <= 0 || height <= 0 || (format == IL_COLOUR_INDEX && header->biClrUsed > kDibMaxColors)) {
+    if (width <= 0 || height <= 0 ||
+        (format == IL_COLOUR_INDEX && header->biClrUsed > kDibMaxColors)) {
         return false;
     }
     const ILenum type = tavix::saveFormatFor(tavix::extensionOf(path));
@@ -120,8 +122,8 @@ bool WriteImage(const char* path, const DibHeader* header, const DibBits* bits) 
     const size_t rowBytes = dibRowBytes(width, header->biBitCount);
     const size_t stride = dibStride(width, header->biBitCount);
     for (int y = 0; y < height; ++y) {
-        std::memcpy(data + static_cast<size_t>(y) * rowBytes, bits + static_cast<size_t>(y) * stride,
-                    rowBytes);
+        std::memcpy(data + static_cast<size_t>(y) * rowBytes,
+                    bits + static_cast<size_t>(y) * stride, rowBytes);
     }
     if (format == IL_COLOUR_INDEX) {
         // A colour count of 0 means the full 256; an empty palette would take

@@ -5,9 +5,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <string.h>
 #include <fstream>
 #include <sstream>
+#include <string.h>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,7 +39,7 @@ std::vector<std::string> quotedStrings(const uint8_t* data, size_t size, size_t 
                 s.push_back(static_cast<char>(data[i++]));
             }
             if (i >= size) {
-                break;  // an unterminated string: the file is cut short
+                break; // an unterminated string: the file is cut short
             }
             ++i;
             strings.push_back(std::move(s));
@@ -64,10 +64,10 @@ std::string normalisedName(const std::string& name) {
 const std::unordered_map<std::string, Rgba>& namedColours() {
     static const std::unordered_map<std::string, Rgba> table = [] {
         std::unordered_map<std::string, Rgba> names = {
-            {"black", {0, 0, 0, 255}},     {"white", {255, 255, 255, 255}},
-            {"red", {255, 0, 0, 255}},     {"green", {0, 255, 0, 255}},
-            {"blue", {0, 0, 255, 255}},    {"yellow", {255, 255, 0, 255}},
-            {"cyan", {0, 255, 255, 255}},  {"magenta", {255, 0, 255, 255}},
+            {"black", {0, 0, 0, 255}},      {"white", {255, 255, 255, 255}},
+            {"red", {255, 0, 0, 255}},      {"green", {0, 255, 0, 255}},
+            {"blue", {0, 0, 255, 255}},     {"yellow", {255, 255, 0, 255}},
+            {"cyan", {0, 255, 255, 255}},   {"magenta", {255, 0, 255, 255}},
             {"gray", {190, 190, 190, 255}}, {"grey", {190, 190, 190, 255}},
         };
         for (const char* path : {"/usr/share/X11/rgb.txt", "/etc/X11/rgb.txt"}) {
@@ -161,7 +161,8 @@ bool loadXpm(const uint8_t* data, size_t size) {
         uint64_t{width} * height * chars > size || uint64_t{colours} * chars > size) {
         return false;
     }
-    const std::vector<std::string> strings = quotedStrings(data, size, 1 + size_t{colours} + height);
+    const std::vector<std::string> strings =
+        quotedStrings(data, size, 1 + size_t{colours} + height);
     if (strings.size() != 1 + size_t{colours} + height) {
         return false;
     }

@@ -19,13 +19,15 @@ TEST_F(ProfileTest, ValuesSurviveANewProfileInTheConfigFolder) {
     {
         platform::Profile profile("Quorvelle Plakora v2.0 Pro");
         EXPECT_TRUE(profile.writeInt("Settings", "images per page", 4));
-        EXPECT_TRUE(profile.writeString("Settings", "initial dir", QString::fromUtf8("/home/ana/Fotos 2026/é")));
+        EXPECT_TRUE(profile.writeString("Settings", "initial dir",
+                                        QString::fromUtf8("/home/ana/Fotos 2026/é")));
         EXPECT_EQ(profile.filePath(),
                   QString::fromStdString(dir.path()) + "/Quorvelle/Quorvelle Plakora v2.0 Pro.ini");
     }
     platform::Profile again("Quorvelle Plakora v2.0 Pro");
     EXPECT_EQ(again.getInt("Settings", "images per page", 1), 4);
-    EXPECT_EQ(again.getString("Settings", "initial dir"), QString::fromUtf8("/home/ana/Fotos 2026/é"));
+    EXPECT_EQ(again.getString("Settings", "initial dir"),
+              QString::fromUtf8("/home/ana/Fotos 2026/é"));
     EXPECT_TRUE(QFile::exists(again.filePath()));
 }
 

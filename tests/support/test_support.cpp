@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <poll.h>
@@ -21,7 +21,8 @@ extern char** environ;
 namespace testing_support {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvelle-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quorvelle-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         std::perror("mkdtemp");
         std::abort();
@@ -100,7 +101,8 @@ std::vector<uint8_t> readFile(const std::string& path) {
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
@@ -125,7 +127,8 @@ Dib makePattern(int width, int height, uint32_t seed) {
         for (int x = 0; x < width; ++x) {
             const uint32_t noise = rng();
             row[3 * x + 0] = static_cast<uint8_t>((x * 255) / std::max(1, width - 1) ^ (noise & 7));
-            row[3 * x + 1] = static_cast<uint8_t>((y * 255) / std::max(1, height - 1) ^ ((noise >> 3) & 7));
+            row[3 * x + 1] =
+                static_cast<uint8_t>((y * 255) / std::max(1, height - 1) ^ ((noise >> 3) & 7));
             row[3 * x + 2] = static_cast<uint8_t>(((x + y) * 97 + (noise >> 8)) & 0xFF);
         }
     }
@@ -165,15 +168,13 @@ std::vector<uint8_t> toRgb(const Dib& dib) {
 
 Decoded decodeWithImageMagick(const std::string& path) {
     Decoded d;
-    const ProcessResult size =
-        runProcess({"identify", "-format", "%w %h\\n", path + "[0]"});
+    const ProcessResult size = runProcess({"identify", "-format", "%w %h\\n", path + "[0]"});
     if (size.exitCode != 0 || std::sscanf(size.out.c_str(), "%d %d", &d.width, &d.height) != 2) {
         return {};
     }
     const ProcessResult pixels = runProcess(
         {"convert", path + "[0]", "-auto-orient", "-alpha", "off", "-depth", "8", "rgb:-"});
-    if (pixels.exitCode != 0 ||
-        pixels.out.size() != static_cast<size_t>(d.width) * d.height * 3) {
+    if (pixels.exitCode != 0 || pixels.out.size() != static_cast<size_t>(d.width) * d.height * 3) {
         return {};
     }
     d.rgb.assign(pixels.out.begin(), pixels.out.end());
@@ -182,14 +183,13 @@ Decoded decodeWithImageMagick(const std::string& path) {
 
 Decoded decodeWithPillow(const std::string& path) {
     Decoded d;
-    const ProcessResult r = runPython(
-        "import sys\n"
-        "from PIL import Image\n"
-        "im = Image.open(sys.argv[1]).convert('RGB')\n"
-        "sys.stdout.write('%d %d\\n' % im.size)\n"
-        "sys.stdout.flush()\n"
-        "sys.stdout.buffer.write(im.tobytes())\n",
-        {path});
+    const ProcessResult r = runPython("import sys\n"
+                                      "from PIL import Image\n"
+                                      "im = Image.open(sys.argv[1]).convert('RGB')\n"
+                                      "sys.stdout.write('%d %d\\n' % im.size)\n"
+                                      "sys.stdout.flush()\n"
+                                      "sys.stdout.buffer.write(im.tobytes())\n",
+                                      {path});
     const auto newline = r.out.find('\n');
     if (r.exitCode != 0 || newline == std::string::npos ||
         std::sscanf(r.out.c_str(), "%d %d", &d.width, &d.height) != 2) {

@@ -26,9 +26,9 @@ private:
 };
 
 struct ProcessResult {
-    int exitCode = -1;   // -1 when the program could not be started or was killed
-    std::string out;     // what it wrote to standard output
-    std::string err;     // what it wrote to standard error
+    int exitCode = -1; // -1 when the program could not be started or was killed
+    std::string out;   // what it wrote to standard output
+    std::string err;   // what it wrote to standard error
 };
 
 // Runs a program with an argument list (no shell) and waits for it.
@@ -53,7 +53,9 @@ struct Dib {
     int height() const { return info.header.biHeight; }
     size_t stride() const { return dibStride(width(), info.header.biBitCount); }
     // Byte of row y counted from the top of the picture (rows are stored bottom-up).
-    uint8_t* rowFromTop(int y) { return bits.data() + static_cast<size_t>(height() - 1 - y) * stride(); }
+    uint8_t* rowFromTop(int y) {
+        return bits.data() + static_cast<size_t>(height() - 1 - y) * stride();
+    }
     const uint8_t* rowFromTop(int y) const {
         return bits.data() + static_cast<size_t>(height() - 1 - y) * stride();
     }

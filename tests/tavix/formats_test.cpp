@@ -14,7 +14,7 @@ namespace ts = testing_support;
 
 namespace {
 
-constexpr int kWidth = 37;   // odd: every row of a 24-bit image carries padding
+constexpr int kWidth = 37; // odd: every row of a 24-bit image carries padding
 constexpr int kHeight = 23;
 
 enum class Source { Colour, FewColours, Grey };
@@ -38,7 +38,8 @@ std::string writeSourcePpm(const ts::TempDir& dir, Source kind) {
         }
     }
     const std::vector<uint8_t> rgb = ts::toRgb(dib);
-    std::string header = "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
+    std::string header =
+        "P6\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n255\n";
     std::vector<uint8_t> bytes(header.begin(), header.end());
     bytes.insert(bytes.end(), rgb.begin(), rgb.end());
     const std::string path = dir.file(kind == Source::Colour ? "colour.ppm"
@@ -86,11 +87,11 @@ std::vector<uint8_t> readWithTavix(const std::string& path, int* width, int* hei
 struct ReadCase {
     const char* name;
     Source source;
-    const char* tool;        // "convert" (ImageMagick) or "pillow"
-    const char* encoderArg;  // ImageMagick output prefix and options, or Pillow save arguments
+    const char* tool;       // "convert" (ImageMagick) or "pillow"
+    const char* encoderArg; // ImageMagick output prefix and options, or Pillow save arguments
     const char* extension;
-    double minPsnr;          // infinity: must match the independent decode exactly
-    const char* referee = "magick";  // the independent decoder the result is judged by
+    double minPsnr;                 // infinity: must match the independent decode exactly
+    const char* referee = "magick"; // the independent decoder the result is judged by
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
@@ -102,7 +103,8 @@ const ReadCase kReadCases[] = {
     {"png_palette", Source::FewColours, "convert", "PNG8:", "png", kExact},
     {"png_grey", Source::Grey, "convert", "-type Grayscale PNG:", "png", kExact},
     {"png_16bit", Source::Colour, "convert", "-depth 16 PNG48:", "png", kExact},
-    {"png_alpha", Source::Colour, "convert", "-alpha set -channel A -evaluate set 50% PNG32:", "png", kExact},
+    {"png_alpha", Source::Colour, "convert",
+     "-alpha set -channel A -evaluate set 50% PNG32:", "png", kExact},
     {"bmp24", Source::Colour, "convert", "BMP3:", "bmp", kExact},
     {"bmp8", Source::FewColours, "convert", "-type Palette BMP3:", "bmp", kExact},
     {"bmp_as_dib", Source::Colour, "convert", "BMP3:", "dib", kExact},
@@ -111,13 +113,15 @@ const ReadCase kReadCases[] = {
     {"tga_as_vda", Source::Colour, "convert", "TGA:", "vda", kExact},
     {"tga_pillow_rle", Source::Colour, "pillow", "TGA compression=tga_rle", "tga", kExact},
     {"jpeg", Source::Colour, "convert", "-quality 90 JPEG:", "jpg", 40.0},
-    {"jpeg_progressive", Source::Colour, "convert", "-quality 90 -interlace Plane JPEG:", "jpeg", 40.0},
+    {"jpeg_progressive", Source::Colour, "convert", "-quality 90 -interlace Plane JPEG:", "jpeg",
+     40.0},
     {"jpeg_grey", Source::Grey, "convert", "-type Grayscale -quality 95 JPEG:", "jpe", 40.0},
     {"gif", Source::FewColours, "convert", "GIF:", "gif", kExact},
     // PCX rows hold an even number of bytes; ImageMagick breaks that rule at odd
     // widths (and the image library refuses those files), so its PCX files are even.
     {"pcx24", Source::Colour, "convert", "-crop 36x23+0+0 +repage PCX:", "pcx", kExact},
-    {"pcx8", Source::FewColours, "convert", "-crop 36x23+0+0 +repage -type Palette PCX:", "pcx", kExact},
+    {"pcx8", Source::FewColours, "convert", "-crop 36x23+0+0 +repage -type Palette PCX:", "pcx",
+     kExact},
     {"pcx_pillow", Source::Colour, "pillow", "PCX", "pcx", kExact},
     {"ppm", Source::Colour, "convert", "PPM:", "ppm", kExact},
     {"ppm_ascii", Source::Colour, "convert", "-depth 8 -compress None PPM:", "ppm", kExact},
@@ -127,7 +131,8 @@ const ReadCase kReadCases[] = {
     {"pgm_16bit", Source::Grey, "convert", "-depth 16 PGM:", "pgm", 50.0},
     {"pgm_ascii_maxval_15", Source::Grey, "convert", "-depth 4 -compress None PGM:", "pgm", kExact},
     {"pbm", Source::FewColours, "convert", "-threshold 50% PBM:", "pbm", kExact},
-    {"pbm_ascii", Source::FewColours, "convert", "-threshold 50% -compress None PBM:", "pbm", kExact},
+    {"pbm_ascii", Source::FewColours, "convert", "-threshold 50% -compress None PBM:", "pbm",
+     kExact},
     {"pnm", Source::Colour, "convert", "PNM:", "pnm", kExact},
     {"psd", Source::Colour, "convert", "PSD:", "psd", kExact},
     {"psd_as_pdd", Source::Colour, "convert", "PSD:", "pdd", kExact},
@@ -137,7 +142,8 @@ const ReadCase kReadCases[] = {
     {"sgi_pillow", Source::Colour, "pillow", "SGI", "sgi", kExact},
     {"tiff", Source::Colour, "convert", "-compress None TIFF:", "tif", kExact},
     {"tiff_lzw", Source::Colour, "convert", "-compress LZW TIFF:", "tiff", kExact},
-    {"tiff_zip_palette", Source::FewColours, "convert", "-compress Zip -type Palette TIFF:", "tif", kExact},
+    {"tiff_zip_palette", Source::FewColours, "convert", "-compress Zip -type Palette TIFF:", "tif",
+     kExact},
     {"tiff_pillow", Source::Colour, "pillow", "TIFF compression=tiff_deflate", "tif", kExact},
     {"xpm", Source::FewColours, "convert", "XPM:", "xpm", kExact},
     {"ico", Source::Colour, "convert", "ICO:", "ico", kExact},
@@ -200,15 +206,17 @@ TEST_P(ReadFormat, MatchesAnIndependentDecoder) {
 
     // Judge by an independent decode of the very same file: ImageMagick's, or
     // Pillow's where Pillow made the file or ImageMagick is known to misread it.
-    const ts::Decoded reference = std::string(c.referee) == "pillow" || std::string(c.tool) == "pillow"
-                                      ? ts::decodeWithPillow(path)
-                                      : ts::decodeWithImageMagick(path);
+    const ts::Decoded reference =
+        std::string(c.referee) == "pillow" || std::string(c.tool) == "pillow"
+            ? ts::decodeWithPillow(path)
+            : ts::decodeWithImageMagick(path);
     ASSERT_FALSE(reference.rgb.empty()) << "the independent decoder could not read " << c.name;
     ASSERT_EQ(width, reference.width);
     ASSERT_EQ(height, reference.height);
     if (c.minPsnr == kExact) {
-        EXPECT_TRUE(ours == reference.rgb) << c.name << " differs from the independent decoder, PSNR "
-                                          << ts::psnr(ours, reference.rgb);
+        EXPECT_TRUE(ours == reference.rgb)
+            << c.name << " differs from the independent decoder, PSNR "
+            << ts::psnr(ours, reference.rgb);
     } else {
         EXPECT_GE(ts::psnr(ours, reference.rgb), c.minPsnr) << c.name;
     }
@@ -229,15 +237,20 @@ struct WriteCase {
 };
 
 const WriteCase kWriteCases[] = {
-    {"png", 24, kExact},  {"bmp", 24, kExact},  {"tif", 24, kExact},
-    {"tiff", 24, kExact}, {"tga", 24, kExact},  {"pcx", 24, kExact},
-    {"ppm", 24, kExact},  {"sgi", 24, kExact},  {"rgb", 24, kExact},
-    {"psd", 24, kExact},  {"jpg", 24, 40.0},    {"JPEG", 24, 40.0},
-    {"jpe", 24, 40.0},    {"png", 8, kExact},   {"bmp", 8, kExact},
-    {"tga", 8, kExact},   {"pcx", 8, kExact},   {"tif", 8, kExact},
-    {"png", 32, kExact},  {"tga", 32, kExact},  {"tif", 32, kExact},
-    {"psd", 8, kExact, 16, false},   {"png", 8, kExact, 0}, {"bmp", 8, kExact, 0},
-    {"pcx", 8, kExact, 0}, {"tif", 8, kExact, 0}, {"tga", 8, kExact, 0},
+    {"png", 24, kExact},   {"bmp", 24, kExact},
+    {"tif", 24, kExact},   {"tiff", 24, kExact},
+    {"tga", 24, kExact},   {"pcx", 24, kExact},
+    {"ppm", 24, kExact},   {"sgi", 24, kExact},
+    {"rgb", 24, kExact},   {"psd", 24, kExact},
+    {"jpg", 24, 40.0},     {"JPEG", 24, 40.0},
+    {"jpe", 24, 40.0},     {"png", 8, kExact},
+    {"bmp", 8, kExact},    {"tga", 8, kExact},
+    {"pcx", 8, kExact},    {"tif", 8, kExact},
+    {"png", 32, kExact},   {"tga", 32, kExact},
+    {"tif", 32, kExact},   {"psd", 8, kExact, 16, false},
+    {"png", 8, kExact, 0}, {"bmp", 8, kExact, 0},
+    {"pcx", 8, kExact, 0}, {"tif", 8, kExact, 0},
+    {"tga", 8, kExact, 0},
 };
 
 // The picture to write: the colour pattern (a smooth picture for the lossy
@@ -314,8 +327,8 @@ TEST_P(WriteFormat, IndependentDecodersSeeThePicture) {
         ASSERT_EQ(d.width, kWidth) << c.extension << "/" << c.bitCount;
         ASSERT_EQ(d.height, kHeight);
         if (c.minPsnr == kExact) {
-            EXPECT_TRUE(d.rgb == expected) << c.extension << "/" << c.bitCount << " PSNR "
-                                           << ts::psnr(d.rgb, expected);
+            EXPECT_TRUE(d.rgb == expected)
+                << c.extension << "/" << c.bitCount << " PSNR " << ts::psnr(d.rgb, expected);
         } else {
             EXPECT_GE(ts::psnr(d.rgb, expected), c.minPsnr) << c.extension;
         }
@@ -330,11 +343,10 @@ TEST_P(WriteFormat, IndependentDecodersSeeThePicture) {
     }
     if (c.bitCount == 32) {
         // The alpha channel survives: Pillow reads it back.
-        const ts::ProcessResult r = ts::runPython(
-            "import sys\nfrom PIL import Image\n"
-            "im = Image.open(sys.argv[1]).convert('RGBA')\n"
-            "sys.stdout.buffer.write(im.tobytes()[3::4])\n",
-            {path});
+        const ts::ProcessResult r = ts::runPython("import sys\nfrom PIL import Image\n"
+                                                  "im = Image.open(sys.argv[1]).convert('RGBA')\n"
+                                                  "sys.stdout.buffer.write(im.tobytes()[3::4])\n",
+                                                  {path});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         ASSERT_EQ(r.out.size(), static_cast<size_t>(kWidth * kHeight));
         for (int y = 0; y < kHeight; ++y) {

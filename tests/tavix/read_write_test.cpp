@@ -25,8 +25,9 @@ protected:
     std::string makeFile(const std::string& name, const std::string& format, int w = 3, int h = 5,
                          const std::vector<std::string>& options = {}) {
         const std::string path = dir.file(name);
-        std::vector<std::string> argv = {"convert", "-size", std::to_string(w) + "x" + std::to_string(h),
-                                         "plasma:red-blue", "-seed", "4"};
+        std::vector<std::string> argv = {
+            "convert",         "-size", std::to_string(w) + "x" + std::to_string(h),
+            "plasma:red-blue", "-seed", "4"};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.push_back(format + ":" + path);
         const ts::ProcessResult r = ts::runProcess(argv);
@@ -71,9 +72,9 @@ TEST_F(TavixApi, BottomRowComesFirstWhateverTheFileOrder) {
     // (PNG, JPEG) and a bottom-up one (BMP).
     for (const char* format : {"PNG24", "BMP3", "JPEG"}) {
         const std::string path = dir.file(std::string("rows.") + format);
-        const ts::ProcessResult r =
-            ts::runProcess({"convert", "-size", "16x8", "xc:blue", "-fill", "red", "-draw",
-                            "rectangle 0,0 15,0", "-quality", "100", std::string(format) + ":" + path});
+        const ts::ProcessResult r = ts::runProcess(
+            {"convert", "-size", "16x8", "xc:blue", "-fill", "red", "-draw", "rectangle 0,0 15,0",
+             "-quality", "100", std::string(format) + ":" + path});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         DibInfo info{};
         DibBits* bits = nullptr;
@@ -100,12 +101,12 @@ TEST_F(TavixApi, FailedReadsLeaveHeaderAndPointerAlone) {
     const std::string mislabelled = dir.file("really-a-png.bmp");
     ts::writeFile(mislabelled, bytes);
     const std::string pcd = dir.file("photo.pcd");
-    ts::writeFile(pcd, bytes);  // a valid picture, but the pcd name is refused
+    ts::writeFile(pcd, bytes); // a valid picture, but the pcd name is refused
     const std::string noise = dir.file("noise");
     ts::writeFile(noise, std::vector<uint8_t>(300, 0x7F));
 
-    const std::string cases[] = {dir.file("missing.png"), truncated, empty, mislabelled, pcd, noise,
-                                 dir.path(), ""};
+    const std::string cases[] = {
+        dir.file("missing.png"), truncated, empty, mislabelled, pcd, noise, dir.path(), ""};
     for (const std::string& path : cases) {
         Untouched out;
         EXPECT_FALSE(ReadImage(path.c_str(), &out.info.header, &out.bits)) << path;
@@ -135,7 +136,8 @@ TEST_F(TavixApi, FilesCutShortAreRefused) {
         const std::string path = dir.file(std::string("short-") + c.name);
         // Every length up to 64 bytes, then 48 lengths spread over the rest.
         std::vector<size_t> lengths;
-        for (size_t n = 0; n < whole.size(); n += n < 64 ? 1 : std::max<size_t>(1, whole.size() / 48)) {
+        for (size_t n = 0; n < whole.size();
+             n += n < 64 ? 1 : std::max<size_t>(1, whole.size() / 48)) {
             lengths.push_back(n);
         }
         lengths.push_back(whole.size() - 1);
@@ -181,19 +183,23 @@ TEST_F(TavixApi, MemoryJpegMatchesTheFileReader) {
 }
 
 // A flat Photoshop file (no layers) of 8-bit channels, planes given top row first.
-std::vector<uint8_t> makePsd(int width, int height, const std::vector<std::vector<uint8_t>>& planes) {
+std::vector<uint8_t> makePsd(int width, int height,
+                             const std::vector<std::vector<uint8_t>>& planes) {
     std::vector<uint8_t> f = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0};
     auto put16 = [&](uint32_t v) { f.insert(f.end(), {uint8_t(v >> 8), uint8_t(v)}); };
-    auto put32 = [&](uint32_t v) { put16(v >> 16); put16(v & 0xFFFF); };
+    auto put32 = [&](uint32_t v) {
+        put16(v >> 16);
+        put16(v & 0xFFFF);
+    };
     put16(static_cast<uint32_t>(planes.size()));
     put32(height);
     put32(width);
-    put16(8);   // bits per channel
-    put16(3);   // RGB
-    put32(0);   // colour mode data
-    put32(0);   // image resources
-    put32(0);   // layers and masks
-    put16(0);   // raw image data
+    put16(8); // bits per channel
+    put16(3); // RGB
+    put32(0); // colour mode data
+    put32(0); // image resources
+    put32(0); // layers and masks
+    put16(0); // raw image data
     for (const auto& plane : planes) {
         f.insert(f.end(), plane.begin(), plane.end());
     }
@@ -203,17 +209,18 @@ std::vector<uint8_t> makePsd(int width, int height, const std::vector<std::vecto
 TEST_F(TavixApi, MemoryPsdKeepsChannelOrderAlphaAndUnpaddedRows) {
     // 3 x 2: top row red, green, blue, opaque; bottom row white at alpha 128,
     // black at 64, grey opaque.
-    const std::vector<uint8_t> bytes = makePsd(3, 2, {{255, 0, 0, 255, 0, 128},
-                                                      {0, 255, 0, 255, 0, 128},
-                                                      {0, 0, 255, 255, 0, 128},
-                                                      {255, 255, 255, 128, 64, 255}});
+    const std::vector<uint8_t> bytes = makePsd(3, 2,
+                                               {{255, 0, 0, 255, 0, 128},
+                                                {0, 255, 0, 255, 0, 128},
+                                                {0, 0, 255, 255, 0, 128},
+                                                {255, 255, 255, 128, 64, 255}});
     DibInfo info{};
     DibBits* bits = nullptr;
     ASSERT_TRUE(ReadMemoryPSD(bytes.data(), bytes.size(), &info.header, &bits));
     EXPECT_EQ(info.header.biBitCount, 32);
     EXPECT_EQ(info.header.biSizeImage, 3u * 4 * 2);
     const uint8_t expected[2][12] = {
-        {255, 255, 255, 128, 0, 0, 0, 64, 128, 128, 128, 255},  // bottom row first
+        {255, 255, 255, 128, 0, 0, 0, 64, 128, 128, 128, 255}, // bottom row first
         {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255},
     };
     EXPECT_EQ(std::vector<uint8_t>(bits, bits + sizeof expected),
@@ -221,9 +228,9 @@ TEST_F(TavixApi, MemoryPsdKeepsChannelOrderAlphaAndUnpaddedRows) {
     FreeImageBits(bits);
 
     // ImageMagick's own file (with a layer, run-length encoded) against Pillow's decode.
-    const std::string imPsd = makeFile("layered.psd", "PSD", 7, 5,
-                                       {"-alpha", "set", "-channel", "A", "-fx", "(i+j*7)/40",
-                                        "+channel", "-depth", "8"});
+    const std::string imPsd = makeFile(
+        "layered.psd", "PSD", 7, 5,
+        {"-alpha", "set", "-channel", "A", "-fx", "(i+j*7)/40", "+channel", "-depth", "8"});
     const std::vector<uint8_t> imBytes = ts::readFile(imPsd);
     const ts::ProcessResult alpha = ts::runPython(
         "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGBA')\n"
@@ -340,7 +347,8 @@ TEST_F(TavixApi, AFailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(ts::readFile(odd), (std::vector<uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
     // A folder that does not exist takes nothing.
-    EXPECT_FALSE(WriteImage(dir.file("no/such/folder.png").c_str(), &dib.info.header, dib.bits.data()));
+    EXPECT_FALSE(
+        WriteImage(dir.file("no/such/folder.png").c_str(), &dib.info.header, dib.bits.data()));
 }
 
 TEST_F(TavixApi, OtherSavingFormatsProduceTheirFiles) {
@@ -354,7 +362,8 @@ TEST_F(TavixApi, OtherSavingFormatsProduceTheirFiles) {
     const std::vector<uint8_t> header = ts::readFile(dir.file("image.h"));
     EXPECT_NE(std::string(header.begin(), header.end()).find("IL_IMAGE"), std::string::npos);
     ASSERT_TRUE(WriteImage(dir.file("image.raw").c_str(), &colour.info.header, colour.bits.data()));
-    ASSERT_TRUE(WriteImage(dir.file("image.pal").c_str(), &indexed.info.header, indexed.bits.data()));
+    ASSERT_TRUE(
+        WriteImage(dir.file("image.pal").c_str(), &indexed.info.header, indexed.bits.data()));
     const std::vector<uint8_t> pal = ts::readFile(dir.file("image.pal"));
     EXPECT_EQ(std::string(pal.begin(), pal.begin() + 8), "JASC-PAL");
     ASSERT_TRUE(WriteImage(dir.file("image.dds").c_str(), &colour.info.header, colour.bits.data()));
@@ -372,7 +381,7 @@ TEST_F(TavixApi, ConvertCopiesThePictureIntoTheNamedFormat) {
     EXPECT_FALSE(Convert(dir.file("missing.png").c_str(), dir.file("x.bmp").c_str()));
     EXPECT_FALSE(fs::exists(dir.file("x.bmp")));
     EXPECT_FALSE(Convert(png.c_str(), dir.file("out.unknown").c_str()));
-    EXPECT_FALSE(Convert(png.c_str(), dir.file("out.gif").c_str()));  // not in the saving table
+    EXPECT_FALSE(Convert(png.c_str(), dir.file("out.gif").c_str())); // not in the saving table
     EXPECT_FALSE(fs::exists(dir.file("out.unknown")));
 }
 
