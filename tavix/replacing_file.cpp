@@ -28,6 +28,14 @@ mode_t newFileMode() {
 } // namespace
 
 ReplacingFile::ReplacingFile(const char* target) : target_(resolveTarget(target)) {
+    // Only a regular file is replaced: a device or a pipe under the name is
+    // written to, never swapped for a file of its own.
+    struct stat existing {};
+    if (stat(target_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        direct_ = true;
+        writePath_ = target_;
+        return;
+    }
     const auto slash = target_.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);

@@ -10,8 +10,9 @@ namespace tavix {
 class ReplacingFile {
 public:
     // Creates the temporary file in the target's folder (following a symbolic
-    // link to the file it names). When the folder takes no new file, the writer
-    // falls back to writing the target itself.
+    // link to the file it names). When the folder takes no new file, or the
+    // target is not a regular file (a device), the writer writes the target
+    // itself.
     explicit ReplacingFile(const char* target);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;

@@ -8,6 +8,8 @@
 #include <random>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -581,6 +583,28 @@ TEST(GifWriter, WriteErrorGivesZeroAndHarmsNoFile) {
     GifFile gif;
     EXPECT_TRUE(parse(readFile(existing), gif));
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"existing.gif"});
+}
+
+} // namespace
+
+namespace {
+
+// A device that takes no byte: writes to it fail with "no space left".
+TEST(GifWriter, ADeviceThatTakesNoByteGivesZeroAndStaysADevice) {
+    TempDir dir;
+    // As root a private copy of the full device is made, so a writer that
+    // replaced the name would replace only that copy; otherwise a link to the
+    // system's device, whose folder takes no new file from a normal user.
+    std::string device = dir.file("full");
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {
+        device = dir.file("full-link");
+        ASSERT_EQ(symlink("/dev/full", device.c_str()), 0);
+    }
+    const Dib dib = makePattern(64, 48);
+    EXPECT_EQ(WriteDib2Gif(device.c_str(), pack(dib).data()), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(device.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device was replaced by a file";
 }
 
 } // namespace
