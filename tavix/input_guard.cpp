@@ -1,10 +1,746 @@
 #include "tavix/input_guard.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
 namespace tavix {
 
+namespace {
+
+// No picture above this many pixels is handed to a loader: each one allocates
+// the whole picture (and the conversion a second copy) before it reads a pixel.
+constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
+// Nor a picture whose loader's buffer would outgrow an 8-bit RGB one at that cap.
+constexpr uint64_t kMaxPixelBytes = 3 * kMaxPixels;
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint32_t be32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+// True when [offset, offset + length) lies inside the file.
+bool inside(uint64_t offset, uint64_t length, size_t size) {
+    return offset <= size && length <= size - offset;
+}
+
+// Quake 2 texture: a 100-byte header with the size of the picture and the
+// offsets of it and its three mipmaps, each a byte a pixel.
+// The loader frees the mipmaps it has already attached to the image when a read
+// comes up short, and they are freed again with the image (a double free); an
+// offset of 2^31 or more it takes for a seek backwards, reading outside the file.
+bool walLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 100) {
+        return false;
+    }
+    const uint64_t width = le32(data + 32);
+    const uint64_t height = le32(data + 36);
+    if (width == 0 || height == 0 || width * height > kMaxPixels) {
+        return false;
+    }
+    for (int level = 0; level < 4; ++level) {
+        const uint64_t w = width >> level;
+        const uint64_t h = height >> level;
+        if (w == 0 || h == 0 || !inside(le32(data + 40 + 4 * level), w * h, size)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Homeworld texture: a 44-byte header, a byte a pixel, then a 1024-byte palette.
+// The loader allocates the declared size (in 32 bits, which wraps) unchecked.
+bool lifLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 44) {
+        return false;
+    }
+    const uint64_t pixels = uint64_t{le32(data + 16)} * le32(data + 20);
+    return pixels != 0 && pixels <= kMaxPixels && inside(44, pixels + 1024, size);
+}
+
+// Pixar picture: a 1024-byte header (height and width at 416, the kind of
+// pixel at 424), then the raw pixels. The loader reads the header fields from
+// wherever a failed seek leaves it, and reports success whatever it read.
+bool pxrLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 1024) {
+        return false;
+    }
+    const uint64_t height = le16(data + 416);
+    const uint64_t width = le16(data + 418);
+    uint64_t bytesPerPixel = 0;
+    switch (data[424]) {
+    case 0x08: bytesPerPixel = 1; break;
+    case 0x0E: bytesPerPixel = 3; break;
+    case 0x0F: bytesPerPixel = 4; break;
+    default: return true;  // refused by the loader itself
+    }
+    return width != 0 && height != 0 && inside(1024, width * height * bytesPerPixel, size);
+}
+
+// Dr. Halo picture: width and height, four more bytes, then run-length packets
+// (a count byte: high bit set for a run of one value, clear for literal bytes;
+// zero ends a row and is followed by two bytes the loader skips). The loader
+// writes every packet whole, past the end of the picture if it must, and once
+// the data is used up it keeps decoding the end-of-file marker.
+bool cutLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 8) {
+        return false;
+    }
+    const uint64_t pixels = uint64_t{le16(data)} * le16(data + 2);
+    if (pixels == 0) {
+        return true;  // refused by the loader itself
+    }
+    uint64_t covered = 0;
+    size_t at = 8;
+    while (covered < pixels) {
+        if (at >= size) {
+            return false;
+        }
+        const uint8_t count = data[at++];
+        if (count == 0) {
+            at += 2;
+            continue;
+        }
+        const uint64_t length = count & 0x7Fu;
+        const uint64_t bytes = count & 0x80 ? 1 : length;
+        if (bytes > size - at || length > pixels - covered) {
+            return false;
+        }
+        at += bytes;
+        covered += length;
+    }
+    return true;
+}
+
+// Windows icon: a directory of entries, each pointing at a PNG stream or at a
+// bitmap header, palette, colour bits and mask. The loader seeks to an offset
+// outside the file without noticing (and reads the picture from wherever it
+// was), and allocates what the bitmap header declares before reading it.
+bool icoLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 6) {
+        return false;
+    }
+    const size_t count = le16(data + 4);
+    if (!inside(6, 16 * uint64_t{count}, size)) {
+        return false;
+    }
+    // With no entry it can decode the loader reports success on an untouched image.
+    bool decodable = false;
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t offset = le32(data + 6 + 16 * i + 12);
+        if (!inside(offset, 40, size)) {
+            return false;
+        }
+        const uint8_t* image = data + offset;
+        if (std::tolower(image[1]) == 'p' && std::tolower(image[2]) == 'n' &&
+            std::tolower(image[3]) == 'g') {
+            const uint64_t pixels = uint64_t{be32(image + 16)} * be32(image + 20);
+            if (pixels > kMaxPixels) {
+                return false;
+            }
+            decodable = true;
+            continue;
+        }
+        const int32_t width = static_cast<int32_t>(le32(image + 4));
+        const int32_t height = static_cast<int32_t>(le32(image + 8));
+        const uint64_t bitCount = le16(image + 14);
+        const uint64_t coloursUsed = le32(image + 32);
+        if (width <= 0 || height < 2) {
+            return false;
+        }
+        const uint64_t w = static_cast<uint64_t>(width);
+        const uint64_t rows = static_cast<uint64_t>(height) / 2;
+        if (w * rows > kMaxPixels) {
+            return false;
+        }
+        uint64_t palette = 0;
+        if (bitCount < 8) {
+            palette = 4 * (coloursUsed != 0 ? coloursUsed : bitCount == 1 ? 2 : bitCount == 4 ? 16 : 0);
+        } else if (bitCount == 8) {
+            palette = 1024;
+        }
+        const uint64_t colourRow = ((w * bitCount + 7) / 8 + 3) / 4 * 4;
+        const uint64_t maskRow = ((w + 7) / 8 + 3) / 4 * 4;
+        if (!inside(offset + 40, palette + (colourRow + maskRow) * rows, size)) {
+            return false;
+        }
+        decodable = decodable || bitCount == 1 || bitCount == 4 || bitCount == 8 ||
+                    bitCount == 24 || bitCount == 32;
+    }
+    return decodable;
+}
+
+// JPEG: the markers up to the end of the picture. The loader's data source
+// skips a marker segment by stepping through buffers it does not refill at the
+// end of the data, so a skipped segment (application data, comment, line count)
+// that runs past the end makes it loop forever or read stale bytes as markers.
+// It also allocates the declared picture before decoding any of it; with
+// Huffman coding every 8x8 block costs at least one bit, so the file bounds the
+// picture (arithmetic coding has no such bound, only the overall cap).
+bool jpegLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) {
+        return true;  // refused by the decoder itself
+    }
+    size_t at = 2;
+    while (at < size) {
+        if (data[at] != 0xFF) {
+            ++at;  // entropy-coded data, or stray bytes the decoder passes over
+            continue;
+        }
+        while (at < size && data[at] == 0xFF) {
+            ++at;
+        }
+        if (at >= size) {
+            break;
+        }
+        const uint8_t marker = data[at++];
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            continue;  // a stuffed byte, or a marker without a length
+        }
+        if (marker == 0xD9) {
+            break;  // end of the picture; what follows is never read
+        }
+        if (size - at < 2) {
+            break;
+        }
+        const size_t length = be16(data + at);
+        const bool skipped = (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC;
+        if (skipped && length > size - at) {
+            return false;
+        }
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                           marker != 0xCC;
+        if (frame && length >= 7 && size - at >= 7) {
+            const uint64_t height = be16(data + at + 3);
+            const uint64_t width = be16(data + at + 5);
+            if (width * height > kMaxPixels) {
+                return false;
+            }
+            const bool arithmetic = marker >= 0xC9;
+            const uint64_t blocks = ((width + 7) / 8) * ((height + 7) / 8);
+            // The component with the most samples has at least a quarter of
+            // the picture's rows (vertical sampling factors run from 1 to 4).
+            if (!arithmetic && blocks > 4 * 8 * uint64_t{size}) {
+                return false;
+            }
+        }
+        at += std::max<size_t>(length, 2);
+    }
+    return true;
+}
+
+// PackBits: true when count channels of pixels bytes each decode from the
+// bytes at `at`, no packet running past the end of its channel. The loader
+// lets a literal packet overrun a channel by a byte (and the CMYK black plane
+// by any amount), and decodes the end-of-file marker once the data is used up.
+bool packBitsFits(const uint8_t* data, size_t size, size_t at, uint64_t count, uint64_t pixels) {
+    for (uint64_t c = 0; c < count; ++c) {
+        uint64_t decoded = 0;
+        while (decoded < pixels) {
+            if (at >= size) {
+                return false;
+            }
+            const int8_t head = static_cast<int8_t>(data[at++]);
+            if (head == -128) {
+                continue;
+            }
+            const uint64_t length = head >= 0 ? uint64_t(head) + 1 : uint64_t(1 - head);
+            const uint64_t bytes = head >= 0 ? length : 1;
+            if (bytes > size - at || length > pixels - decoded) {
+                return false;
+            }
+            at += bytes;
+            decoded += length;
+        }
+    }
+    return true;
+}
+
+// Photoshop: the header, the colour mode data, the image resources, the layer
+// section and then the merged picture, raw or PackBits with a table of row
+// lengths first.
+bool psdLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 26 || std::memcmp(data, "8BPS", 4) != 0) {
+        return true;  // refused by the loader itself
+    }
+    const uint64_t channels = be16(data + 12);
+    const uint64_t height = be32(data + 14);
+    const uint64_t width = be32(data + 18);
+    const uint16_t depth = be16(data + 22);
+    const uint16_t mode = be16(data + 24);
+    if (channels < 1 || channels > 24 || width == 0 || height == 0 ||
+        (depth != 1 && depth != 8 && depth != 16)) {
+        return true;  // refused by the loader itself
+    }
+    // The planes the loader reads (and the rows in its run-length table). It
+    // returns without freeing what it has allocated for the other layouts.
+    uint64_t planes = 0;
+    uint64_t tableRows = 0;
+    switch (mode) {
+    case 1:  // greyscale: the first plane only
+        if (depth == 1) {
+            return false;
+        }
+        planes = 1;
+        tableRows = channels * height;
+        break;
+    case 2:  // indexed
+        if (channels != 1 || depth != 8) {
+            return true;  // refused by the loader itself, which frees as it goes
+        }
+        planes = 1;
+        tableRows = height;
+        break;
+    case 3:  // RGB, further planes folded into the alpha
+        if (channels < 3 || depth == 1) {
+            return false;
+        }
+        planes = channels;
+        tableRows = channels * height;
+        break;
+    case 4:  // CMYK, with or without alpha
+        if ((channels != 4 && channels != 5) || depth == 1) {
+            return false;
+        }
+        planes = channels;
+        tableRows = channels * height;
+        break;
+    default: return true;  // refused by the loader itself
+    }
+    if (width * height > kMaxPixels) {
+        return false;
+    }
+
+    // Each section is skipped by a seek that leaves the position where it was
+    // when the section runs past the end.
+    size_t at = 26;
+    uint64_t lengths[3] = {};
+    size_t starts[3] = {};
+    for (int section = 0; section < 3; ++section) {
+        if (size - at < 4) {
+            return false;
+        }
+        lengths[section] = be32(data + at);
+        starts[section] = at + 4;
+        if (!inside(at + 4, lengths[section], size)) {
+            return false;
+        }
+        at += 4 + lengths[section];
+    }
+    // An indexed picture without a palette leaks the empty palette on conversion.
+    if (mode == 2 && lengths[0] == 0) {
+        return false;
+    }
+
+    // The loader walks the resource blocks (signature, id, padded name, length,
+    // padded data) without checking that a block lies inside the section, and
+    // stops at the first one without the usual signature.
+    uint64_t left = lengths[1];
+    size_t block = starts[1];
+    while (left > 13) {
+        if (std::memcmp(data + block, "8BIM", 4) != 0) {
+            break;
+        }
+        const uint64_t nameLength = data[block + 6] | 1u;
+        const uint64_t header = 4 + 2 + 1 + nameLength + 4;
+        if (header > left) {
+            return false;
+        }
+        const uint64_t length = be32(data + block + 7 + nameLength);
+        const uint64_t padded = length + (length & 1);
+        if (padded > left - header) {
+            return false;
+        }
+        left -= header + padded;
+        block += header + padded;
+    }
+
+    if (size - at < 2) {
+        return false;
+    }
+    // The loader takes any non-zero low byte of this word for PackBits.
+    const uint16_t compression = be16(data + at);
+    at += 2;
+    const uint64_t bytesPerSample = depth / 8;
+    if (compression == 0) {
+        return inside(at, planes * width * height * bytesPerSample, size);
+    }
+    // Run-length 16-bit pictures are refused, leaking the plane buffer.
+    if (compression != 1 || depth == 16) {
+        return false;
+    }
+    if (!inside(at, 2 * tableRows, size)) {
+        return false;
+    }
+    return packBitsFits(data, size, at + 2 * tableRows, planes, width * height);
+}
+
+
+// Radiance picture: a signature line, header lines up to an empty one, a line
+// "-Y height +X width", then a scanline per row: run-length planes after a
+// 2, 2, width marker, or RGBE quads where 1, 1, 1, n repeats the previous pixel.
+// The loader allocates twelve bytes a pixel for the declared size, decodes the
+// end-of-file marker once the data is used up, and copies from before its
+// scanline buffer when a row starts with a repeat.
+bool hdrLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 11) {
+        return true;  // refused by the loader itself
+    }
+    size_t at = 11;  // after the signature's ten bytes and one more
+    while (at < size && !(data[at] == '\n' && data[at - 1] == '\n')) {
+        ++at;
+    }
+    const size_t lineStart = at + 1;
+    size_t lineEnd = lineStart;
+    while (lineEnd < size && data[lineEnd] != '\n' && lineEnd - lineStart < 80) {
+        ++lineEnd;
+    }
+    if (lineEnd >= size || data[lineEnd] != '\n') {
+        return true;  // refused by the loader itself
+    }
+    // Read the size line as the loader does.
+    char line[81];
+    std::memcpy(line, data + lineStart, lineEnd - lineStart);
+    line[lineEnd - lineStart] = '\0';
+    char y[3], x[3];
+    int rows = 0, columns = 0;
+    if (std::sscanf(line, "%2s %d %2s %d", y, &rows, x, &columns) != 4 || rows <= 0 || columns <= 0) {
+        return false;
+    }
+    const uint64_t width = static_cast<uint64_t>(columns);
+    const uint64_t height = static_cast<uint64_t>(rows);
+    at = lineEnd + 1;
+    if (width * height * 12 > kMaxPixelBytes || height > (size - at) / 4) {
+        return false;
+    }
+    for (uint64_t row = 0; row < height; ++row) {
+        if (size - at < 4) {
+            return false;
+        }
+        const uint8_t* quad = data + at;
+        at += 4;
+        if (quad[0] == 2 && quad[1] == 2) {
+            const uint64_t length = std::min<uint64_t>(uint64_t{quad[2]} << 8 | quad[3], width);
+            for (int plane = 0; plane < 4; ++plane) {
+                for (uint64_t done = 0; done < length;) {
+                    if (at >= size) {
+                        return false;
+                    }
+                    const uint64_t count = data[at++];
+                    if (count > 128) {
+                        if (at >= size) {
+                            return false;
+                        }
+                        ++at;
+                        done += std::min(count & 127, length - done);
+                    } else {
+                        const uint64_t literal = std::min(count, length - done);
+                        if (literal > size - at) {
+                            return false;
+                        }
+                        at += literal;
+                        done += literal;
+                    }
+                }
+            }
+            continue;
+        }
+        unsigned shift = 0;
+        for (uint64_t done = 0; done < width;) {
+            if (done != 0) {
+                if (size - at < 4) {
+                    return false;
+                }
+                quad = data + at;
+                at += 4;
+            }
+            if (quad[0] == 1 && quad[1] == 1 && quad[2] == 1) {
+                if (done == 0) {
+                    return false;
+                }
+                const uint64_t repeat = shift < 32 ? uint64_t{quad[3]} << shift : width;
+                done += std::min(repeat, width - done);
+                shift += 8;
+            } else {
+                ++done;
+                shift = 0;
+            }
+        }
+    }
+    return true;
+}
+
+// Mac OS icon: "icns", the length, then entries of a type and a length (both
+// counting the eight bytes of the entry header). The loader steps back over an
+// entry shorter than its header (looping for ever), reads entries past the end,
+// and decodes a run-length colour entry without checking the runs against it.
+bool icnsLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 8 || std::memcmp(data, "icns", 4) != 0) {
+        return true;  // refused by the loader itself
+    }
+    const int64_t total = static_cast<int32_t>(be32(data + 4));
+    size_t at = 8;
+    while (static_cast<int64_t>(at) < total && at < size) {
+        if (size - at < 8) {
+            return false;
+        }
+        const uint8_t* type = data + at;
+        const uint64_t length = be32(data + at + 4);
+        if (length < 8 || length > size - at) {
+            return false;
+        }
+        static const struct {
+            char type[5];
+            uint64_t width;
+        } kColourEntries[] = {{"it32", 128}, {"ih32", 48}, {"il32", 32}, {"is32", 16}};
+        for (const auto& entry : kColourEntries) {
+            const uint64_t bytes = length - 8;
+            const uint64_t pixels = entry.width * entry.width;
+            if (std::memcmp(type, entry.type, 4) != 0 || bytes == pixels * 4) {
+                continue;
+            }
+            // Three run-length planes (after four zero bytes in the largest size).
+            const uint8_t* packed = data + at + 8;
+            uint64_t used = entry.width == 128 ? 4 : 0;
+            for (int plane = 0; plane < 3; ++plane) {
+                for (uint64_t done = 0; done < pixels;) {
+                    if (used >= bytes) {
+                        return false;
+                    }
+                    const uint64_t count = packed[used++];
+                    const uint64_t run = count >= 128 ? count - 125 : count + 1;
+                    const uint64_t read = count >= 128 ? 1 : std::min(run, pixels - done);
+                    if (read > bytes - used) {
+                        return false;
+                    }
+                    used += count >= 128 ? 1 : run;
+                    done += run;
+                }
+            }
+        }
+        at += length;
+    }
+    return true;
+}
+
+
+// PC Paintbrush: a 128-byte header (the picture spans Xmin..Xmax by
+// Ymin..Ymax; bits a pixel at 3, planes at 65, bytes a plane row at 66), then
+// the rows, run-length coded (a byte of 0xC0 | n repeats the next n <= 63
+// times) or raw. The loader allocates the span before reading a row, taking a
+// maximum below the minimum for some four thousand million.
+bool pcxLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 128) {
+        return false;
+    }
+    const int64_t width = int64_t{le16(data + 8)} - le16(data + 4) + 1;
+    const int64_t height = int64_t{le16(data + 10)} - le16(data + 6) + 1;
+    const uint64_t bitsPerPixel = data[3];
+    const uint64_t planes = data[65];
+    const uint64_t rowBytes = le16(data + 66);
+    if (width <= 0 || height <= 0 || bitsPerPixel == 0 || planes == 0) {
+        return false;
+    }
+    const uint64_t w = static_cast<uint64_t>(width);
+    const uint64_t h = static_cast<uint64_t>(height);
+    if (w * h > kMaxPixels || rowBytes * 8 < w * bitsPerPixel) {
+        return false;
+    }
+    const uint64_t decoded = h * planes * rowBytes;
+    const uint64_t available = size - 128;
+    return data[2] == 1 ? decoded <= 32 * available : decoded <= available;
+}
+
+// A multi-page PCX file: the first page, as the reader picks it.
+bool dcxLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 12 || le32(data) != 0x3ADE68B1) {
+        return true;  // refused by the reader itself
+    }
+    const uint32_t first = le32(data + 4);
+    const uint32_t second = le32(data + 8);
+    if (first < 8 || first >= size) {
+        return true;  // refused by the reader itself
+    }
+    const size_t end = second > first && second <= size ? second : size;
+    return pcxLooksSafe(data + first, end - first);
+}
+
+// Windows bitmap: the file header, an info header (12 bytes in the OS/2 form,
+// 40 or more otherwise), a palette, then the rows, each padded to four bytes.
+// The loader allocates the declared picture and palette before reading them.
+bool bmpLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 26 || data[0] != 'B' || data[1] != 'M') {
+        return true;  // refused by the loader itself
+    }
+    const uint64_t headerSize = le32(data + 14);
+    int64_t width = 0, height = 0;
+    uint64_t bitCount = 0, compression = 0, colours = 0;
+    if (headerSize == 12) {
+        width = le16(data + 18);
+        height = le16(data + 20);
+        bitCount = le16(data + 24);
+    } else if (headerSize >= 40 && size >= 54) {
+        width = static_cast<int32_t>(le32(data + 18));
+        height = static_cast<int32_t>(le32(data + 22));
+        bitCount = le16(data + 28);
+        compression = le32(data + 30);
+        colours = le32(data + 46);
+    } else {
+        return true;  // refused by the loader itself
+    }
+    if (width <= 0 || height == 0) {
+        return false;
+    }
+    const uint64_t w = static_cast<uint64_t>(width);
+    const uint64_t h = static_cast<uint64_t>(height < 0 ? -height : height);
+    if (w * h > kMaxPixels) {
+        return false;
+    }
+    // The loader allocates and reads as many palette entries as the header
+    // counts, and seeks to the rows' offset (one of 2^31 or more it takes for a
+    // seek backwards, reading outside the file; the bit masks lie 12 bytes
+    // before it).
+    const uint64_t rowsOffset = le32(data + 10);
+    if (!inside(14 + headerSize, 4 * colours, size) || rowsOffset > size ||
+        (compression == 3 && rowsOffset < 12)) {
+        return false;
+    }
+    if (compression != 0 && compression != 3) {
+        return true;  // run-length rows (or a kind the loader refuses) have no size to check
+    }
+    const uint64_t rowBytes = (w * bitCount + 31) / 32 * 4;
+    return inside(14 + headerSize, rowBytes * h, size);
+}
+
+// GIF: the logical screen, then frames (an image descriptor with its place on
+// the screen, a colour table, LZW data in sub-blocks) among extensions. The
+// loader allocates the screen and decodes each frame at its offset into it
+// without checking that the frame lies inside (writing past the screen). Past
+// a frame whose LZW data ends early the loader's position and this walk's may
+// part; the frames up to there are checked.
+bool gifLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 13) {
+        return true;  // refused by the loader itself
+    }
+    const uint64_t width = le16(data + 6);
+    const uint64_t height = le16(data + 8);
+    if (width * height > kMaxPixels) {
+        return false;
+    }
+    size_t at = 13;
+    if (data[10] & 0x80) {
+        at += 3 * (size_t{2} << (data[10] & 7));
+    }
+    // Sub-blocks up to the empty one; false when the data ends first.
+    auto skipSubBlocks = [&]() {
+        while (at < size) {
+            const size_t length = data[at++];
+            if (length == 0) {
+                return true;
+            }
+            at += length;
+        }
+        return false;
+    };
+    while (at < size) {
+        const uint8_t block = data[at++];
+        if (block == 0x21) {
+            if (at >= size) {
+                break;
+            }
+            ++at;
+            if (!skipSubBlocks()) {
+                break;
+            }
+        } else if (block == 0x2C) {
+            if (size - at < 9) {
+                break;
+            }
+            const uint64_t left = le16(data + at);
+            const uint64_t top = le16(data + at + 2);
+            if (left + le16(data + at + 4) > width || top + le16(data + at + 6) > height) {
+                return false;
+            }
+            const uint8_t flags = data[at + 8];
+            at += 9;
+            if (flags & 0x80) {
+                at += 3 * (size_t{2} << (flags & 7));
+            }
+            // A frame whose colour table or code size is missing, or whose
+            // code size the decoder rejects, fails the load after the global
+            // colour table was read, and that table is never freed.
+            if (at >= size || data[at] < 2 || data[at] > 9) {
+                return false;
+            }
+            ++at;
+            if (!skipSubBlocks()) {
+                break;
+            }
+        } else {
+            break;  // the trailer, or bytes the loader stops at
+        }
+    }
+    return true;
+}
+
+// Targa: a colour-mapped picture with an empty colour map gets an empty palette
+// that the image library never frees; the loader reads the map's length as a
+// signed number, so 32768 entries or more make it allocate some 4 GB.
+bool tgaLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 18) {
+        return true;  // refused by the loader itself
+    }
+    const uint8_t imageType = data[2];
+    const uint16_t mapLength = le16(data + 5);
+    return !((imageType == 1 || imageType == 9) && (mapLength == 0 || mapLength >= 0x8000));
+}
+
+} // namespace
+
 bool inputLooksSafe(ILenum type, const uint8_t* data, size_t size) {
-    (void)type;
-    return data != nullptr && size > 0;
+    if (data == nullptr || size == 0) {
+        return false;
+    }
+    switch (type) {
+    case IL_WAL: return walLooksSafe(data, size);
+    case IL_LIF: return lifLooksSafe(data, size);
+    case IL_PXR: return pxrLooksSafe(data, size);
+    case IL_CUT: return cutLooksSafe(data, size);
+    case IL_ICO: return icoLooksSafe(data, size);
+    case IL_JPG: return jpegLooksSafe(data, size);
+    case IL_PSD: return psdLooksSafe(data, size);
+    case IL_HDR: return hdrLooksSafe(data, size);
+    case IL_ICNS: return icnsLooksSafe(data, size);
+    case IL_PCX: return pcxLooksSafe(data, size);
+    case IL_DCX: return dcxLooksSafe(data, size);
+    case IL_BMP: return bmpLooksSafe(data, size);
+    case IL_GIF: return gifLooksSafe(data, size);
+    case IL_TGA: return tgaLooksSafe(data, size);
+    default: return true;
+    }
+}
+
+bool loadedImageLooksSafe() {
+    if (ilGetInteger(IL_IMAGE_FORMAT) != IL_COLOUR_INDEX) {
+        return true;
+    }
+    // Converting a colour-index image looks every pixel up in the palette
+    // without checking the index against the palette's length.
+    const ILubyte* pixels = ilGetData();
+    const ILint colours = ilGetInteger(IL_PALETTE_NUM_COLS);
+    const ILint bytes = ilGetInteger(IL_IMAGE_SIZE_OF_DATA);
+    if (!pixels || colours <= 0 || bytes <= 0 || ilGetInteger(IL_IMAGE_BPP) != 1) {
+        return false;
+    }
+    if (colours >= 256) {
+        return true;
+    }
+    return std::all_of(pixels, pixels + bytes, [colours](ILubyte index) { return index < colours; });
 }
 
 } // namespace tavix

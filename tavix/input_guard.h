@@ -1,6 +1,7 @@
 // Checks made on a file's bytes before they reach the image library, for inputs
-// that are known to take one of its loaders down (reads or writes out of bounds)
-// rather than be refused by it.
+// that are known to take one of its loaders down (reads or writes out of bounds,
+// endless loops, allocations of gigabytes) rather than be refused by it, and on
+// what a loader produced before it is converted.
 #pragma once
 
 #include <IL/il.h>
@@ -11,5 +12,8 @@ namespace tavix {
 
 // False when the bytes must not be handed to the loader of that type.
 bool inputLooksSafe(ILenum type, const uint8_t* data, size_t size);
+
+// False when the bound image, as a loader left it, must not be converted.
+bool loadedImageLooksSafe();
 
 } // namespace tavix

@@ -123,6 +123,9 @@ void fillHeader(DibHeader* header, int width, int height, int bitCount) {
 }
 
 bool produceDib24(DibHeader* header, DibBits** bits) {
+    if (!loadedImageLooksSafe()) {
+        return false;
+    }
     ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE);
     const ILint width = ilGetInteger(IL_IMAGE_WIDTH);
     const ILint height = ilGetInteger(IL_IMAGE_HEIGHT);

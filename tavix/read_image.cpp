@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "tavix/il_image.h"
+#include "tavix/input_guard.h"
 #include "tavix/library.h"
 #include "tavix/loading.h"
 #include "tavix/psd_alpha.h"
@@ -36,7 +37,7 @@ bool ReadMemoryPSD(const void* data, size_t size, DibHeader* header, DibBits** b
     }
     tavix::ensureLibrary();
     tavix::BoundImage image;
-    if (!tavix::loadMemory(IL_PSD, data, size)) {
+    if (!tavix::loadMemory(IL_PSD, data, size) || !tavix::loadedImageLooksSafe()) {
         return false;
     }
     // Anything but 8-bit RGB or RGBA becomes 8-bit RGB; 16-bit channels too, since
