@@ -77,7 +77,7 @@ bool pxrLooksSafe(const uint8_t* data, size_t size) {
     case 0x08: bytesPerPixel = 1; break;
     case 0x0E: bytesPerPixel = 3; break;
     case 0x0F: bytesPerPixel = 4; break;
-    default: return true;  // refused by the loader itself
+    default: return true; // refused by the loader itself
     }
     return width != 0 && height != 0 && inside(1024, width * height * bytesPerPixel, size);
 }
@@ -93,7 +93,7 @@ bool cutLooksSafe(const uint8_t* data, size_t size) {
     }
     const uint64_t pixels = uint64_t{le16(data)} * le16(data + 2);
     if (pixels == 0) {
-        return true;  // refused by the loader itself
+        return true; // refused by the loader itself
     }
     uint64_t covered = 0;
     size_t at = 8;
@@ -160,7 +160,10 @@ bool icoLooksSafe(const uint8_t* data, size_t size) {
         }
         uint64_t palette = 0;
         if (bitCount < 8) {
-            palette = 4 * (coloursUsed != 0 ? coloursUsed : bitCount == 1 ? 2 : bitCount == 4 ? 16 : 0);
+            palette = 4 * (coloursUsed != 0 ? coloursUsed
+                           : bitCount == 1  ? 2
+                           : bitCount == 4  ? 16
+                                            : 0);
         } else if (bitCount == 8) {
             palette = 1024;
         }
@@ -184,12 +187,12 @@ bool icoLooksSafe(const uint8_t* data, size_t size) {
 // picture (arithmetic coding has no such bound, only the overall cap).
 bool jpegLooksSafe(const uint8_t* data, size_t size) {
     if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) {
-        return true;  // refused by the decoder itself
+        return true; // refused by the decoder itself
     }
     size_t at = 2;
     while (at < size) {
         if (data[at] != 0xFF) {
-            ++at;  // entropy-coded data, or stray bytes the decoder passes over
+            ++at; // entropy-coded data, or stray bytes the decoder passes over
             continue;
         }
         while (at < size && data[at] == 0xFF) {
@@ -200,10 +203,10 @@ bool jpegLooksSafe(const uint8_t* data, size_t size) {
         }
         const uint8_t marker = data[at++];
         if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
-            continue;  // a stuffed byte, or a marker without a length
+            continue; // a stuffed byte, or a marker without a length
         }
         if (marker == 0xD9) {
-            break;  // end of the picture; what follows is never read
+            break; // end of the picture; what follows is never read
         }
         if (size - at < 2) {
             break;
@@ -213,8 +216,8 @@ bool jpegLooksSafe(const uint8_t* data, size_t size) {
         if (skipped && length > size - at) {
             return false;
         }
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                           marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame && length >= 7 && size - at >= 7) {
             const uint64_t height = be16(data + at + 3);
             const uint64_t width = be16(data + at + 5);
@@ -266,7 +269,7 @@ bool packBitsFits(const uint8_t* data, size_t size, size_t at, uint64_t count, u
 // lengths first.
 bool psdLooksSafe(const uint8_t* data, size_t size) {
     if (size < 26 || std::memcmp(data, "8BPS", 4) != 0) {
-        return true;  // refused by the loader itself
+        return true; // refused by the loader itself
     }
     const uint64_t channels = be16(data + 12);
     const uint64_t height = be32(data + 14);
@@ -275,42 +278,42 @@ bool psdLooksSafe(const uint8_t* data, size_t size) {
     const uint16_t mode = be16(data + 24);
     if (channels < 1 || channels > 24 || width == 0 || height == 0 ||
         (depth != 1 && depth != 8 && depth != 16)) {
-        return true;  // refused by the loader itself
+        return true; // refused by the loader itself
     }
     // The planes the loader reads (and the rows in its run-length table). It
     // returns without freeing what it has allocated for the other layouts.
     uint64_t planes = 0;
     uint64_t tableRows = 0;
     switch (mode) {
-    case 1:  // greyscale: the first plane only
+    case 1: // greyscale: the first plane only
         if (depth == 1) {
             return false;
         }
         planes = 1;
         tableRows = channels * height;
         break;
-    case 2:  // indexed
+    case 2: // indexed
         if (channels != 1 || depth != 8) {
-            return true;  // refused by the loader itself, which frees as it goes
+            return true; // refused by the loader itself, which frees as it goes
         }
         planes = 1;
         tableRows = height;
         break;
-    case 3:  // RGB, further planes folded into the alpha
+    case 3: // RGB, further planes folded into the alpha
         if (channels < 3 || depth == 1) {
             return false;
         }
         planes = channels;
         tableRows = channels * height;
         break;
-    case 4:  // CMYK, with or without alpha
+    case 4: // CMYK, with or without alpha
         if ((channels != 4 && channels != 5) || depth == 1) {
             return false;
         }
         planes = channels;
         tableRows = channels * height;
         break;
-    default: return true;  // refused by the loader itself
+    default: return true; // refused by the loader itself
     }
     if (width * height > kMaxPixels) {
         return false;
@@ -380,7 +383,6 @@ bool psdLooksSafe(const uint8_t* data, size_t size) {
     return packBitsFits(data, size, at + 2 * tableRows, planes, width * height);
 }
 
-
 // Radiance picture: a signature line, header lines up to an empty one, a line
 // "-Y height +X width", then a scanline per row: run-length planes after a
 // 2, 2, width marker, or RGBE quads where 1, 1, 1, n repeats the previous pixel.
@@ -389,9 +391,9 @@ bool psdLooksSafe(const uint8_t* data, size_t size) {
 // scanline buffer when a row starts with a repeat.
 bool hdrLooksSafe(const uint8_t* data, size_t size) {
     if (size < 11) {
-        return true;  // refused by the loader itself
+        return true; // refused by the loader itself
     }
-    size_t at = 11;  // after the signature's ten bytes and one more
+    size_t at = 11; // after the signature's ten bytes and one more
     while (at < size && !(data[at] == '\n' && data[at - 1] == '\n')) {
         ++at;
     }
@@ -401,7 +403,7 @@ bool hdrLooksSafe(const uint8_t* data, size_t size) {
         ++lineEnd;
     }
     if (lineEnd >= size || data[lineEnd] != '\n') {
-        return true;  // refused by the loader itself
+        return true; // refused by the loader itself
     }
     // Read the size line as the loader does.
     char line[81];
@@ -409,7 +411,8 @@ bool hdrLooksSafe(const uint8_t* data, size_t size) {
     line[lineEnd - lineStart] = '\0';
     char y[3], x[3];
     int rows = 0, columns = 0;
-    if (std::sscanf(line, "%2s %d %2s %d", y, &rows, x, &columns) != 4 || rows <= 0 || columns <= 0) {
+    if (std::sscanf(line, "%2s %d %2s %d", y, &rows, x, &columns) != 4 || rows <= 0 ||
+        columns <= 0) {
         return false;
     }
     const uint64_t width = static_cast<uint64_t>(columns);
@@ -481,7 +484,7 @@ bool hdrLooksSafe(const uint8_t* data, size_t size) {
 // and decodes a run-length colour entry without checking the runs against it.
 bool icnsLooksSafe(const uint8_t* data, size_t size) {
     if (size < 8 || std::memcmp(data, "icns", 4) != 0) {
-        return true;  // refused by the loader itself
+        return true; // refused by the loader itself
     }
     const int64_t total = static_cast<int32_t>(be32(data + 4));
     size_t at = 8;
@@ -528,7 +531,6 @@ bool icnsLooksSafe(const uint8_t* data, size_t size) {
     return true;
 }
 
-
 // PC Paintbrush: a 128-byte header (the picture spans Xmin..Xmax by
 // Ymin..Ymax; bits a pixel at 3, planes at 65, bytes a plane row at 66), then
 // the rows, run-length coded (a byte of 0xC0 | n repeats the next n <= 63
@@ -559,12 +561,12 @@ bool pcxLooksSafe(const uint8_t* data, size_t size) {
 // A multi-page PCX file: the first page, as the reader picks it.
 bool dcxLooksSafe(const uint8_t* data, size_t size) {
     if (size < 12 || le32(data) != 0x3ADE68B1) {
-        return true;  // refused by the reader itself
+        return true; // refused by the reader itself
     }
     const uint32_t first = le32(data + 4);
     const uint32_t second = le32(data + 8);
     if (first < 8 || first >= size) {
-        return true;  // refused by the reader itself
+        return true; // refused by the reader itself
     }
     const size_t end = second > first && second <= size ? second : size;
     return pcxLooksSafe(data + first, end - first);
@@ -575,7 +577,7 @@ bool dcxLooksSafe(const uint8_t* data, size_t size) {
 // The loader allocates the declared picture and palette before reading them.
 bool bmpLooksSafe(const uint8_t* data, size_t size) {
     if (size < 26 || data[0] != 'B' || data[1] != 'M') {
-        return true;  // refused by the loader itself
+        return true; // refused by the loader itself
     }
     const uint64_t headerSize = le32(data + 14);
     int64_t width = 0, height = 0;
@@ -591,7 +593,7 @@ bool bmpLooksSafe(const uint8_t* data, size_t size) {
         compression = le32(data + 30);
         colours = le32(data + 46);
     } else {
-        return true;  // refused by the loader itself
+        return true; // refused by the loader itself
     }
     if (width <= 0 || height == 0) {
         return false;
@@ -611,7 +613,7 @@ bool bmpLooksSafe(const uint8_t* data, size_t size) {
         return false;
     }
     if (compression != 0 && compression != 3) {
-        return true;  // run-length rows (or a kind the loader refuses) have no size to check
+        return true; // run-length rows (or a kind the loader refuses) have no size to check
     }
     const uint64_t rowBytes = (w * bitCount + 31) / 32 * 4;
     return inside(14 + headerSize, rowBytes * h, size);
@@ -625,7 +627,7 @@ bool bmpLooksSafe(const uint8_t* data, size_t size) {
 // part; the frames up to there are checked.
 bool gifLooksSafe(const uint8_t* data, size_t size) {
     if (size < 13) {
-        return true;  // refused by the loader itself
+        return true; // refused by the loader itself
     }
     const uint64_t width = le16(data + 6);
     const uint64_t height = le16(data + 8);
@@ -650,12 +652,11 @@ bool gifLooksSafe(const uint8_t* data, size_t size) {
     while (at < size) {
         const uint8_t block = data[at++];
         if (block == 0x21) {
-            if (at >= size) {
-                break;
-            }
+            // The loader fails on an extension the file ends in or right after,
+            // after the global colour table was read, and that table is never freed.
             ++at;
-            if (!skipSubBlocks()) {
-                break;
+            if (!skipSubBlocks() || at >= size) {
+                return false;
             }
         } else if (block == 0x2C) {
             if (size - at < 9) {
@@ -682,7 +683,7 @@ bool gifLooksSafe(const uint8_t* data, size_t size) {
                 break;
             }
         } else {
-            break;  // the trailer, or bytes the loader stops at
+            break; // the trailer, or bytes the loader stops at
         }
     }
     return true;
@@ -693,7 +694,7 @@ bool gifLooksSafe(const uint8_t* data, size_t size) {
 // signed number, so 32768 entries or more make it allocate some 4 GB.
 bool tgaLooksSafe(const uint8_t* data, size_t size) {
     if (size < 18) {
-        return true;  // refused by the loader itself
+        return true; // refused by the loader itself
     }
     const uint8_t imageType = data[2];
     const uint16_t mapLength = le16(data + 5);
@@ -740,7 +741,8 @@ bool loadedImageLooksSafe() {
     if (colours >= 256) {
         return true;
     }
-    return std::all_of(pixels, pixels + bytes, [colours](ILubyte index) { return index < colours; });
+    return std::all_of(pixels, pixels + bytes,
+                       [colours](ILubyte index) { return index < colours; });
 }
 
 } // namespace tavix

@@ -68,8 +68,7 @@ bool loadMemory(ILenum type, const void* data, size_t size) {
     if (!data || size == 0 || size > std::numeric_limits<ILuint>::max()) {
         return false;
     }
-    if (type == IL_TYPE_UNKNOWN ||
-        !inputLooksSafe(type, static_cast<const uint8_t*>(data), size)) {
+    if (type == IL_TYPE_UNKNOWN || !inputLooksSafe(type, static_cast<const uint8_t*>(data), size)) {
         return false;
     }
     if (!dataLooksComplete(type, static_cast<const uint8_t*>(data), size)) {
@@ -133,12 +132,13 @@ bool produceDib24(DibHeader* header, DibBits** bits) {
     // A conversion the library could not make leaves another layout behind:
     // reading it as three bytes a pixel would run past its data.
     if (!data || width <= 0 || height <= 0 || ilGetInteger(IL_IMAGE_BPP) != 3 ||
-        ilGetInteger(IL_IMAGE_FORMAT) != IL_RGB || ilGetInteger(IL_IMAGE_TYPE) != IL_UNSIGNED_BYTE) {
+        ilGetInteger(IL_IMAGE_FORMAT) != IL_RGB ||
+        ilGetInteger(IL_IMAGE_TYPE) != IL_UNSIGNED_BYTE) {
         return false;
     }
     const size_t rowBytes = static_cast<size_t>(width) * 3;
     if (rowBytes * static_cast<size_t>(height) > std::numeric_limits<uint32_t>::max()) {
-        return false;  // the header could not state its size
+        return false; // the header could not state its size
     }
     const size_t stride = dibStride24(width);
     auto* block = static_cast<DibBits*>(std::malloc(stride * static_cast<size_t>(height)));

@@ -139,10 +139,10 @@ TEST(InputGuard, QuakeTextureNeedsEveryMipmapInsideTheFile) {
     EXPECT_FALSE(safe(IL_WAL, cut(whole)));
     EXPECT_FALSE(safe(IL_WAL, Bytes(whole.begin(), whole.begin() + 99)));
     Bytes outside = whole;
-    put32le(outside, 48, 0x80000000u);  // the second mipmap's offset
+    put32le(outside, 48, 0x80000000u); // the second mipmap's offset
     EXPECT_FALSE(safe(IL_WAL, outside));
     Bytes tiny = whole;
-    put32le(tiny, 32, 4);  // its smallest mipmap would be 0 wide
+    put32le(tiny, 32, 4); // its smallest mipmap would be 0 wide
     EXPECT_FALSE(safe(IL_WAL, tiny));
 }
 
@@ -154,9 +154,9 @@ TEST(InputGuard, RawLayoutsNeedTheirPixelsInsideTheFile) {
     EXPECT_FALSE(safe(IL_LIF, cut(lif)));
 
     Bytes pxr(1024 + 3 * 2 * 3);
-    put16le(pxr, 416, 2);  // height
-    put16le(pxr, 418, 3);  // width
-    pxr[424] = 0x0E;       // RGB
+    put16le(pxr, 416, 2); // height
+    put16le(pxr, 418, 3); // width
+    pxr[424] = 0x0E;      // RGB
     EXPECT_TRUE(safe(IL_PXR, pxr));
     EXPECT_FALSE(safe(IL_PXR, cut(pxr)));
     EXPECT_FALSE(safe(IL_PXR, Bytes(pxr.begin(), pxr.begin() + 1023)));
@@ -171,7 +171,7 @@ TEST(InputGuard, HaloPacketsMustCoverThePictureExactly) {
     EXPECT_TRUE(safe(IL_CUT, cutFile));
     EXPECT_FALSE(safe(IL_CUT, cut(cutFile)));
     Bytes overrun = cutFile;
-    overrun[13] = 0x04;  // four literals into the last three pixels
+    overrun[13] = 0x04; // four literals into the last three pixels
     overrun.push_back(0x04);
     EXPECT_FALSE(safe(IL_CUT, overrun));
 }
@@ -211,20 +211,20 @@ Bytes hdr(const std::string& size, const Bytes& pixels) {
 
 TEST(InputGuard, RadianceScanlinesStayInsideTheFile) {
     // Two rows of 3: one flat, one in run-length planes.
-    const Bytes rows = {10, 20, 30, 128, 11, 21, 31, 128, 1, 1, 1, 1,
-                        2,  2,  0,  3,   0x83, 5, 0x83, 6, 0x83, 7, 3, 128, 129, 130};
+    const Bytes rows = {10, 20, 30, 128,  11, 21,   31, 128,  1, 1, 1,   1,   2,
+                        2,  0,  3,  0x83, 5,  0x83, 6,  0x83, 7, 3, 128, 129, 130};
     EXPECT_TRUE(safe(IL_HDR, hdr("-Y 2 +X 3", rows)));
     EXPECT_FALSE(safe(IL_HDR, hdr("-Y 2 +X 3", cut(rows))));
-    EXPECT_FALSE(safe(IL_HDR, hdr("-Y 1 +X 3", {1, 1, 1, 3})));  // repeats before any pixel
+    EXPECT_FALSE(safe(IL_HDR, hdr("-Y 1 +X 3", {1, 1, 1, 3}))); // repeats before any pixel
     EXPECT_FALSE(safe(IL_HDR, hdr("-Y 16384 +X 16384", Bytes(4 * 16384, 0x80))));
 }
-
 
 TEST(InputGuard, GifFramesStayOnTheScreen) {
     // A 4x3 screen with a two-colour table, then one frame of the given place
     // and size (its LZW data does not matter to the check).
     auto gif = [](int left, int top, int width, int height, uint8_t codeSize) {
-        Bytes b = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 3, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2C};
+        Bytes b = {'G',  'I', 'F', '8', '9', 'a', 4,   0,   3,   0,
+                   0x80, 0,   0,   0,   0,   0,   255, 255, 255, 0x2C};
         for (int v : {left, top, width, height}) {
             b.push_back(static_cast<uint8_t>(v));
             b.push_back(0);
@@ -251,19 +251,19 @@ TEST(InputGuard, PaintbrushSpanAndRowsFitTheData) {
     pcx[2] = 1;
     pcx[3] = 8;
     put16le(pcx, 8, 3);  // Xmax
-    put16le(pcx, 10, 1);  // Ymax
+    put16le(pcx, 10, 1); // Ymax
     pcx[65] = 1;
     put16le(pcx, 66, 4);
     append(pcx, {0xC4, 0x01, 0xC4, 0x02});
     EXPECT_TRUE(safe(IL_PCX, pcx));
     Bytes inverted = pcx;
-    put16le(inverted, 4, 5);  // Xmin past Xmax
+    put16le(inverted, 4, 5); // Xmin past Xmax
     EXPECT_FALSE(safe(IL_PCX, inverted));
     Bytes narrowRows = pcx;
-    put16le(narrowRows, 66, 3);  // rows too short for four pixels
+    put16le(narrowRows, 66, 3); // rows too short for four pixels
     EXPECT_FALSE(safe(IL_PCX, narrowRows));
     Bytes tall = pcx;
-    put16le(tall, 10, 300);  // 301 rows of 4 bytes cannot come from 4 bytes of runs
+    put16le(tall, 10, 300); // 301 rows of 4 bytes cannot come from 4 bytes of runs
     EXPECT_FALSE(safe(IL_PCX, tall));
 }
 
@@ -286,7 +286,8 @@ protected:
 
     Bytes make(const std::string& name, const std::vector<std::string>& options) {
         const std::string path = dir.file(name);
-        std::vector<std::string> argv = {"convert", "-size", "13x7", "plasma:red-blue", "-seed", "2"};
+        std::vector<std::string> argv = {"convert",         "-size", "13x7",
+                                         "plasma:red-blue", "-seed", "2"};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.push_back(path);
         const ts::ProcessResult r = ts::runProcess(argv);
@@ -313,8 +314,8 @@ TEST_F(WithImageMagick, JpegSegmentsAndFrameStayInsideTheFile) {
         std::search(huge.begin(), huge.end(), std::begin(startOfFrame), std::end(startOfFrame));
     ASSERT_NE(frame, huge.end());
     const size_t at = static_cast<size_t>(frame - huge.begin()) + 5;
-    put16be(huge, at, 0x4000);      // height
-    put16be(huge, at + 2, 0x4000);  // width
+    put16be(huge, at, 0x4000);     // height
+    put16be(huge, at + 2, 0x4000); // width
     EXPECT_FALSE(safe(IL_JPG, huge));
 }
 
@@ -327,7 +328,8 @@ TEST_F(WithImageMagick, PhotoshopPlanesStayInsideTheFile) {
         {"raw.psd", {"-depth", "8", "-compress", "None"}},
         {"raw16.psd", {"-depth", "16", "-compress", "None"}},
         {"alpha.psd",
-         {"-alpha", "set", "-channel", "A", "-evaluate", "set", "40%", "-depth", "8", "-compress", "RLE"}},
+         {"-alpha", "set", "-channel", "A", "-evaluate", "set", "40%", "-depth", "8", "-compress",
+          "RLE"}},
         {"grey.psd", {"-colorspace", "Gray", "-depth", "8", "-compress", "RLE"}},
     };
     for (const Case& c : cases) {
@@ -348,13 +350,13 @@ TEST_F(WithImageMagick, BitmapRowsStayInsideTheFile) {
     for (const char* format : {"BMP3", "BMP"}) {
         SCOPED_TRACE(format);
         const std::string path = dir.file(std::string(format) + ".bmp");
-        const ts::ProcessResult r = ts::runProcess(
-            {"convert", "-size", "13x7", "plasma:red-blue", "-seed", "2", "-type", "TrueColor",
-             std::string(format) + ":" + path});
+        const ts::ProcessResult r =
+            ts::runProcess({"convert", "-size", "13x7", "plasma:red-blue", "-seed", "2", "-type",
+                            "TrueColor", std::string(format) + ":" + path});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const Bytes bmp = ts::readFile(path);
         EXPECT_TRUE(safe(IL_BMP, bmp));
-        EXPECT_FALSE(safe(IL_BMP, cut(bmp)));  // the rows end the file
+        EXPECT_FALSE(safe(IL_BMP, cut(bmp))); // the rows end the file
     }
 }
 

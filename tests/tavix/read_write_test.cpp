@@ -26,8 +26,8 @@ protected:
                          const std::vector<std::string>& options = {}) {
         const std::string path = dir.file(name);
         std::vector<std::string> argv = {
-            "convert",         "-size", std::to_string(w) + "x" + std::to_string(h),
-            "plasma:red-blue", "-seed", "4"};
+            "convert",        "-seed", "4", "-size", std::to_string(w) + "x" + std::to_string(h),
+            "plasma:red-blue"};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.push_back(format + ":" + path);
         const ts::ProcessResult r = ts::runProcess(argv);
