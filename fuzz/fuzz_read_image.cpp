@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "tavix/tavix.h"
+#include "fuzz_common.h"
 
 namespace {
 
@@ -29,11 +29,6 @@ std::string scratchPath(const char* extension) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    InitDllData();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) {
         return 0;
@@ -51,14 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DibInfo info{};
     DibBits* bits = nullptr;
     if (ReadImage(path.c_str(), &info.header, &bits)) {
-        // Touch every byte the header promises, so a short block shows at once.
-        const size_t stride = (static_cast<size_t>(info.header.biWidth) * 3 + 3) & ~size_t{3};
-        volatile uint8_t sink = 0;
-        for (size_t i = 0; i < stride * static_cast<size_t>(info.header.biHeight); i += 64) {
-            sink = sink ^ bits[i];
-        }
-        (void)sink;
-        FreeImageBits(bits);
+        touchAndFree(bits, dibImageBytes(info.header.biWidth, info.header.biHeight, 24));
     }
     std::remove(path.c_str());
     return 0;

@@ -1,16 +1,12 @@
 #include "tavix/completeness.h"
 
+#include "tavix/byte_order.h"
+
 #include <cstring>
 
 namespace tavix {
 
 namespace {
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-uint32_t be32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-}
 
 // Skips a run of GIF data sub-blocks up to and including the empty one that
 // ends it. False when the bytes end first.

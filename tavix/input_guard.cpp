@@ -1,5 +1,7 @@
 #include "tavix/input_guard.h"
 
+#include "tavix/byte_order.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -14,15 +16,6 @@ namespace {
 constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
 // Nor a picture whose loader's buffer would outgrow an 8-bit RGB one at that cap.
 constexpr uint64_t kMaxPixelBytes = 3 * kMaxPixels;
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-uint32_t be32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-}
 
 // True when [offset, offset + length) lies inside the file.
 bool inside(uint64_t offset, uint64_t length, size_t size) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "tavix/byte_order.h"
 #include "tavix/completeness.h"
 #include "tavix/formats.h"
 #include "tavix/input_guard.h"
@@ -41,20 +42,16 @@ bool readWholeFile(const char* path, Buffer& buffer, size_t& size) {
     return ok;
 }
 
-uint32_t littleEndian32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 // A multi-page PCX file is a table of page offsets followed by ordinary PCX
 // pages. The image library's own loader for it refuses every such file, so the
 // first page is handed to its PCX loader instead.
 bool loadDcxFirstPage(const uint8_t* data, size_t size) {
     constexpr uint32_t kMagic = 0x3ADE68B1;
-    if (size < 12 || littleEndian32(data) != kMagic) {
+    if (size < 12 || le32(data) != kMagic) {
         return false;
     }
-    const uint32_t first = littleEndian32(data + 4);
-    const uint32_t second = littleEndian32(data + 8);
+    const uint32_t first = le32(data + 4);
+    const uint32_t second = le32(data + 8);
     if (first < 8 || first >= size) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "tavix/tiff_alpha.h"
 
+#include "tavix/byte_order.h"
 #include "tavix/file_descriptor.h"
 
 #include <cstdint>
@@ -34,15 +35,8 @@ bool markTiffAlphaUnassociated(const std::string& path) {
     if (!little && !(header[0] == 'M' && header[1] == 'M')) {
         return true; // not a classic TIFF: nothing this repair knows about
     }
-    auto u16 = [little](const uint8_t* p) {
-        return static_cast<uint16_t>(little ? p[0] | p[1] << 8 : p[0] << 8 | p[1]);
-    };
-    auto u32 = [little](const uint8_t* p) {
-        return little ? uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                            uint32_t{p[3]} << 24
-                      : uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 |
-                            uint32_t{p[3]};
-    };
+    auto u16 = [little](const uint8_t* p) { return little ? le16(p) : be16(p); };
+    auto u32 = [little](const uint8_t* p) { return little ? le32(p) : be32(p); };
     if (u16(header + 2) != 42) {
         return true;
     }
