@@ -2,6 +2,7 @@
 
 #include "tavix/byte_order.h"
 
+#include <array>
 #include <cstring>
 
 namespace tavix {
@@ -24,8 +25,30 @@ bool skipSubBlocks(const uint8_t* data, size_t size, size_t& at) {
     return false;
 }
 
-// Whole chunks up to and including the end chunk. (The library's PNG loader
-// also leaks its row table when the data runs out under it.)
+// The checksum PNG chunks carry over their type and data.
+uint32_t pngCrc(const uint8_t* data, size_t size) {
+    static const auto kTable = [] {
+        std::array<uint32_t, 256> table{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) {
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            table[n] = c;
+        }
+        return table;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        c = kTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+// Whole chunks up to and including the end chunk, the critical ones (upper-case
+// first letter: header, palette, picture data, end) with the right checksum.
+// The library's PNG loader leaks its row table when the data runs out under it
+// or a critical chunk is damaged.
 bool pngComplete(const uint8_t* data, size_t size) {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) {
@@ -37,7 +60,12 @@ bool pngComplete(const uint8_t* data, size_t size) {
         if (length > size - at - 12) {
             return false;
         }
-        if (std::memcmp(data + at + 4, "IEND", 4) == 0) {
+        const uint8_t* type = data + at + 4;
+        const bool critical = (type[0] & 0x20) == 0;
+        if (critical && pngCrc(type, 4 + size_t{length}) != be32(type + 4 + length)) {
+            return false;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) {
             return true;
         }
         at += 12 + size_t{length};

@@ -96,6 +96,14 @@ TEST_F(TavixApi, FailedReadsLeaveHeaderAndPointerAlone) {
     ASSERT_GT(bytes.size(), 40u);
     const std::string truncated = dir.file("truncated.png");
     ts::writeFile(truncated, std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
+    // One byte of the compressed picture changed: its chunk's checksum fails.
+    std::vector<uint8_t> damagedBytes = bytes;
+    const auto idat = std::search(damagedBytes.begin(), damagedBytes.end(), std::begin("IDAT"),
+                                  std::end("IDAT") - 1);
+    ASSERT_LT(idat + 8, damagedBytes.end());
+    idat[6] ^= 0x55;
+    const std::string damaged = dir.file("damaged.png");
+    ts::writeFile(damaged, damagedBytes);
     const std::string empty = dir.file("empty.jpg");
     ts::writeFile(empty, {});
     const std::string mislabelled = dir.file("really-a-png.bmp");
@@ -105,8 +113,15 @@ TEST_F(TavixApi, FailedReadsLeaveHeaderAndPointerAlone) {
     const std::string noise = dir.file("noise");
     ts::writeFile(noise, std::vector<uint8_t>(300, 0x7F));
 
-    const std::string cases[] = {
-        dir.file("missing.png"), truncated, empty, mislabelled, pcd, noise, dir.path(), ""};
+    const std::string cases[] = {dir.file("missing.png"),
+                                 truncated,
+                                 damaged,
+                                 empty,
+                                 mislabelled,
+                                 pcd,
+                                 noise,
+                                 dir.path(),
+                                 ""};
     for (const std::string& path : cases) {
         Untouched out;
         EXPECT_FALSE(ReadImage(path.c_str(), &out.info.header, &out.bits)) << path;
