@@ -3,6 +3,7 @@
 #include "tavix/byte_order.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -612,6 +613,54 @@ bool bmpLooksSafe(const uint8_t* data, size_t size) {
     return inside(14 + headerSize, rowBytes * h, size);
 }
 
+// The checksum PNG chunks carry over their type and data.
+uint32_t pngCrc(const uint8_t* data, size_t size) {
+    static const auto kTable = [] {
+        std::array<uint32_t, 256> table{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) {
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+            table[n] = c;
+        }
+        return table;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        c = kTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+// PNG: whole chunks up to and including the end chunk, the critical ones
+// (upper-case first letter: header, palette, picture data, end) with the right
+// checksum. The loader leaks its row table when the data runs out under it or
+// a critical chunk is damaged.
+bool pngLooksSafe(const uint8_t* data, size_t size) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) {
+        return false;
+    }
+    size_t at = sizeof kSignature;
+    while (size - at >= 12) {
+        const uint32_t length = be32(data + at);
+        if (length > size - at - 12) {
+            return false;
+        }
+        const uint8_t* type = data + at + 4;
+        const bool critical = (type[0] & 0x20) == 0;
+        if (critical && pngCrc(type, 4 + size_t{length}) != be32(type + 4 + length)) {
+            return false;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) {
+            return true;
+        }
+        at += 12 + size_t{length};
+    }
+    return false;
+}
+
 // GIF: the logical screen, then frames (an image descriptor with its place on
 // the screen, a colour table, LZW data in sub-blocks) among extensions. The
 // loader allocates the screen and decodes each frame at its offset into it
@@ -642,6 +691,7 @@ bool gifLooksSafe(const uint8_t* data, size_t size) {
         }
         return false;
     };
+    bool firstFrame = true;
     while (at < size) {
         const uint8_t block = data[at++];
         if (block == 0x21) {
@@ -653,7 +703,7 @@ bool gifLooksSafe(const uint8_t* data, size_t size) {
             }
         } else if (block == 0x2C) {
             if (size - at < 9) {
-                break;
+                break; // cut short in the descriptor
             }
             const uint64_t left = le16(data + at);
             const uint64_t top = le16(data + at + 2);
@@ -673,13 +723,71 @@ bool gifLooksSafe(const uint8_t* data, size_t size) {
             }
             ++at;
             if (!skipSubBlocks()) {
+                // The first frame cut short is decoded as if whole, the rest
+                // of the picture garbage.
+                if (firstFrame) {
+                    return false;
+                }
                 break;
             }
+            firstFrame = false;
         } else {
             break; // the trailer, or bytes the loader stops at
         }
     }
-    return true;
+    // Without one whole frame the load fails after the global colour table was
+    // read, and that table is never freed.
+    return !firstFrame;
+}
+
+// The header, the image identifier, the colour map and then either the raw
+// pixels or run-length packets covering every pixel. The loader decodes a file
+// cut short as if it were whole, with garbage in the missing part.
+bool tgaPixelsComplete(const uint8_t* data, size_t size) {
+    if (size < 18) {
+        return false;
+    }
+    const uint8_t idLength = data[0];
+    const uint8_t mapType = data[1];
+    const uint8_t imageType = data[2];
+    const size_t mapEntries = le16(data + 5);
+    const size_t mapEntryBits = data[7];
+    const size_t width = le16(data + 12);
+    const size_t height = le16(data + 14);
+    const size_t pixelBytes = (size_t{data[16]} + 7) / 8;
+    size_t at = 18 + size_t{idLength};
+    if (mapType == 1) {
+        at += mapEntries * ((mapEntryBits + 7) / 8);
+    }
+    if (at > size || width == 0 || height == 0 || pixelBytes == 0) {
+        return false;
+    }
+    const size_t pixels = width * height;
+    switch (imageType) {
+    case 1:
+    case 2:
+    case 3: return pixels * pixelBytes <= size - at;
+    case 9:
+    case 10:
+    case 11: {
+        size_t covered = 0;
+        while (covered < pixels) {
+            if (at >= size) {
+                return false;
+            }
+            const uint8_t packet = data[at++];
+            const size_t count = size_t{packet & 0x7Fu} + 1;
+            const size_t bytes = packet & 0x80 ? pixelBytes : count * pixelBytes;
+            if (bytes > size - at) {
+                return false;
+            }
+            at += bytes;
+            covered += count;
+        }
+        return true;
+    }
+    default: return true; // a kind the loader judges for itself
+    }
 }
 
 // Targa: a colour-mapped picture with an empty colour map gets an empty palette
@@ -687,11 +795,14 @@ bool gifLooksSafe(const uint8_t* data, size_t size) {
 // signed number, so 32768 entries or more make it allocate some 4 GB.
 bool tgaLooksSafe(const uint8_t* data, size_t size) {
     if (size < 18) {
-        return true; // refused by the loader itself
+        return false; // not even the header
     }
     const uint8_t imageType = data[2];
     const uint16_t mapLength = le16(data + 5);
-    return !((imageType == 1 || imageType == 9) && (mapLength == 0 || mapLength >= 0x8000));
+    if ((imageType == 1 || imageType == 9) && (mapLength == 0 || mapLength >= 0x8000)) {
+        return false;
+    }
+    return tgaPixelsComplete(data, size);
 }
 
 } // namespace
@@ -715,6 +826,7 @@ bool inputLooksSafe(ILenum type, const uint8_t* data, size_t size) {
     case IL_BMP: return bmpLooksSafe(data, size);
     case IL_GIF: return gifLooksSafe(data, size);
     case IL_TGA: return tgaLooksSafe(data, size);
+    case IL_PNG: return pngLooksSafe(data, size);
     default: return true;
     }
 }

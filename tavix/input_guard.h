@@ -1,7 +1,8 @@
 // Checks made on a file's bytes before they reach the image library, for inputs
 // that are known to take one of its loaders down (reads or writes out of bounds,
-// endless loops, allocations of gigabytes) rather than be refused by it, and on
-// what a loader produced before it is converted.
+// endless loops, allocations of gigabytes, leaks) or that it would decode as
+// whole when they were cut short, rather than be refused by it; and on what a
+// loader produced before it is converted.
 #pragma once
 
 #include <IL/il.h>

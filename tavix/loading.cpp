@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include "tavix/byte_order.h"
-#include "tavix/completeness.h"
 #include "tavix/formats.h"
 #include "tavix/input_guard.h"
 #include "tavix/pnm_reader.h"
@@ -66,9 +65,6 @@ bool loadMemory(ILenum type, const void* data, size_t size) {
         return false;
     }
     if (type == IL_TYPE_UNKNOWN || !inputLooksSafe(type, static_cast<const uint8_t*>(data), size)) {
-        return false;
-    }
-    if (!dataLooksComplete(type, static_cast<const uint8_t*>(data), size)) {
         return false;
     }
     if (type == IL_PNM) {
