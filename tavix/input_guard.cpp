@@ -71,7 +71,7 @@ bool pxrLooksSafe(const uint8_t* data, size_t size) {
     case 0x08: bytesPerPixel = 1; break;
     case 0x0E: bytesPerPixel = 3; break;
     case 0x0F: bytesPerPixel = 4; break;
-    default: return true; // refused by the loader itself
+    default: return false; // the loader would refuse it as well
     }
     return width != 0 && height != 0 && inside(1024, width * height * bytesPerPixel, size);
 }
@@ -87,7 +87,7 @@ bool cutLooksSafe(const uint8_t* data, size_t size) {
     }
     const uint64_t pixels = uint64_t{le16(data)} * le16(data + 2);
     if (pixels == 0) {
-        return true; // refused by the loader itself
+        return false; // the loader would refuse it as well
     }
     uint64_t covered = 0;
     size_t at = 8;
@@ -263,7 +263,7 @@ bool packBitsFits(const uint8_t* data, size_t size, size_t at, uint64_t count, u
 // lengths first.
 bool psdLooksSafe(const uint8_t* data, size_t size) {
     if (size < 26 || std::memcmp(data, "8BPS", 4) != 0) {
-        return true; // refused by the loader itself
+        return false; // the loader would refuse it as well
     }
     const uint64_t channels = be16(data + 12);
     const uint64_t height = be32(data + 14);
@@ -272,7 +272,7 @@ bool psdLooksSafe(const uint8_t* data, size_t size) {
     const uint16_t mode = be16(data + 24);
     if (channels < 1 || channels > 24 || width == 0 || height == 0 ||
         (depth != 1 && depth != 8 && depth != 16)) {
-        return true; // refused by the loader itself
+        return false; // the loader would refuse it as well
     }
     // The planes the loader reads (and the rows in its run-length table). It
     // returns without freeing what it has allocated for the other layouts.
@@ -288,7 +288,7 @@ bool psdLooksSafe(const uint8_t* data, size_t size) {
         break;
     case 2: // indexed
         if (channels != 1 || depth != 8) {
-            return true; // refused by the loader itself, which frees as it goes
+            return false; // the loader refuses it too, but only after reading the colour data
         }
         planes = 1;
         tableRows = height;
@@ -307,7 +307,7 @@ bool psdLooksSafe(const uint8_t* data, size_t size) {
         planes = channels;
         tableRows = channels * height;
         break;
-    default: return true; // refused by the loader itself
+    default: return false; // the loader would refuse it as well
     }
     if (width * height > kMaxPixels) {
         return false;
@@ -385,7 +385,7 @@ bool psdLooksSafe(const uint8_t* data, size_t size) {
 // scanline buffer when a row starts with a repeat.
 bool hdrLooksSafe(const uint8_t* data, size_t size) {
     if (size < 11) {
-        return true; // refused by the loader itself
+        return false; // the loader would refuse it as well
     }
     size_t at = 11; // after the signature's ten bytes and one more
     while (at < size && !(data[at] == '\n' && data[at - 1] == '\n')) {
@@ -397,7 +397,7 @@ bool hdrLooksSafe(const uint8_t* data, size_t size) {
         ++lineEnd;
     }
     if (lineEnd >= size || data[lineEnd] != '\n') {
-        return true; // refused by the loader itself
+        return false; // the loader would refuse it as well
     }
     // Read the size line as the loader does.
     char line[81];
@@ -478,7 +478,7 @@ bool hdrLooksSafe(const uint8_t* data, size_t size) {
 // and decodes a run-length colour entry without checking the runs against it.
 bool icnsLooksSafe(const uint8_t* data, size_t size) {
     if (size < 8 || std::memcmp(data, "icns", 4) != 0) {
-        return true; // refused by the loader itself
+        return false; // the loader would refuse it as well
     }
     const int64_t total = static_cast<int32_t>(be32(data + 4));
     size_t at = 8;
@@ -571,7 +571,7 @@ bool dcxLooksSafe(const uint8_t* data, size_t size) {
 // The loader allocates the declared picture and palette before reading them.
 bool bmpLooksSafe(const uint8_t* data, size_t size) {
     if (size < 26 || data[0] != 'B' || data[1] != 'M') {
-        return true; // refused by the loader itself
+        return false; // the loader would refuse it as well
     }
     const uint64_t headerSize = le32(data + 14);
     int64_t width = 0, height = 0;
@@ -587,7 +587,7 @@ bool bmpLooksSafe(const uint8_t* data, size_t size) {
         compression = le32(data + 30);
         colours = le32(data + 46);
     } else {
-        return true; // refused by the loader itself
+        return false; // the loader would refuse it as well
     }
     if (width <= 0 || height == 0) {
         return false;
@@ -669,7 +669,7 @@ bool pngLooksSafe(const uint8_t* data, size_t size) {
 // part; the frames up to there are checked.
 bool gifLooksSafe(const uint8_t* data, size_t size) {
     if (size < 13) {
-        return true; // refused by the loader itself
+        return false; // the loader would refuse it as well
     }
     const uint64_t width = le16(data + 6);
     const uint64_t height = le16(data + 8);
