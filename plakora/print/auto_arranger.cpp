@@ -40,6 +40,7 @@ void AutoArranger::resetSearch() {
     edgeYs_.assign(1, 0);
     bestCost_ = 0;
     bestCells_.clear();
+    prepareSearch();
 }
 
 int64_t AutoArranger::summedCellArea() const {
@@ -69,24 +70,70 @@ bool AutoArranger::insideEarlier(int32_t x, int32_t y, int k) const {
     return false;
 }
 
-bool AutoArranger::place(int k, const CandidateSet& points) {
+void AutoArranger::prepareSearch() {
+    const size_t n = cells_.size();
+    pointsAt_.resize(n + 1);
+    maxRightAt_.assign(n, 0);
+    maxBottomAt_.assign(n, 0);
+    restWidth_.assign(n + 1, 0);
+    restHeight_.assign(n + 1, 0);
+    totalCellArea_ = 0;
+    for (size_t i = n; i-- > 0;) {
+        const ArrangeCell& c = cells_[i];
+        // A cell that may be turned needs at least its shorter side either way.
+        const int32_t w = allowRotation_ ? std::min(c.width(), c.height()) : c.width();
+        const int32_t h = allowRotation_ ? std::min(c.width(), c.height()) : c.height();
+        restWidth_[i] = std::max(restWidth_[i + 1], w);
+        restHeight_[i] = std::max(restHeight_[i + 1], h);
+        totalCellArea_ += double(c.width()) * c.height();
+    }
+}
+
+namespace {
+
+// The least cost (right plus bottom extent) of any layout whose extent is at
+// least right by bottom and that holds cells of the given total area.
+double leastCost(double right, double bottom, double area) {
+    if (right * bottom >= area) {
+        return right + bottom;
+    }
+    const double side = std::sqrt(area);
+    if (right <= side && bottom <= side) {
+        return 2 * side;
+    }
+    return right > side ? right + area / right : bottom + area / bottom;
+}
+
+} // namespace
+
+// The search as described, with two changes that cannot alter its outcome:
+// a branch is left out when no completion of it can cost less than the best
+// layout found (its cost can only grow, and the cells still to come must fit
+// in its extent), and candidate points live in reused sorted buffers.
+bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
     ArrangeCell& cell = cells_[static_cast<size_t>(k)];
     const int32_t w = cell.width();
     const int32_t h = cell.height();
     const bool last = k == static_cast<int>(cells_.size()) - 1;
+    const int32_t priorRight = k > 0 ? maxRightAt_[static_cast<size_t>(k - 1)] : 0;
+    const int32_t priorBottom = k > 0 ? maxBottomAt_[static_cast<size_t>(k - 1)] : 0;
+    std::vector<CandidatePoint>& next = pointsAt_[static_cast<size_t>(k + 1)];
     for (const CandidatePoint& p : points) {
         if (stop_.load(std::memory_order_relaxed)) {
             return false;
         }
-        cell.left = p.x;
-        cell.top = p.y;
-        cell.right = p.x + w;
-        cell.bottom = p.y + h;
-        if (cell.right > areaWidth_ || cell.bottom > areaHeight_ || overlapsEarlier(cell, k)) {
+        const int32_t right = p.x + w;
+        const int32_t bottom = p.y + h;
+        if (right > areaWidth_ || bottom > areaHeight_) {
             continue;
         }
-        // Identical cells are placed in increasing candidate order, so each
-        // of their permutations is tried once.
+        cell.left = p.x;
+        cell.top = p.y;
+        cell.right = right;
+        cell.bottom = bottom;
+        if (overlapsEarlier(cell, k)) {
+            continue;
+        }
         bool repeats = false;
         for (int j = 0; j < k && !repeats; ++j) {
             const ArrangeCell& e = cells_[static_cast<size_t>(j)];
@@ -95,11 +142,8 @@ bool AutoArranger::place(int k, const CandidateSet& points) {
         if (repeats) {
             continue;
         }
-        int32_t maxRight = 0, maxBottom = 0;
-        for (int j = 0; j <= k; ++j) {
-            maxRight = std::max(maxRight, cells_[static_cast<size_t>(j)].right);
-            maxBottom = std::max(maxBottom, cells_[static_cast<size_t>(j)].bottom);
-        }
+        const int32_t maxRight = std::max(priorRight, right);
+        const int32_t maxBottom = std::max(priorBottom, bottom);
         const double cost = static_cast<double>(maxRight) + maxBottom;
         if (bestCost_ != 0 && bestCost_ <= cost) {
             continue;
@@ -109,8 +153,17 @@ bool AutoArranger::place(int k, const CandidateSet& points) {
             bestCost_ = cost;
             continue;
         }
-        const int32_t right = cell.right;
-        const int32_t bottom = cell.bottom;
+        if (bestCost_ != 0) {
+            const double bound = leastCost(
+                std::max(maxRight, restWidth_[static_cast<size_t>(k + 1)]),
+                std::max(maxBottom, restHeight_[static_cast<size_t>(k + 1)]), totalCellArea_);
+            // Costs are whole numbers; the margin absorbs rounding of the root.
+            if (bestCost_ <= std::ceil(bound - 1e-6)) {
+                continue;
+            }
+        }
+        maxRightAt_[static_cast<size_t>(k)] = maxRight;
+        maxBottomAt_[static_cast<size_t>(k)] = maxBottom;
         const bool roomRight = right + smallestSide_ <= areaWidth_;
         const bool roomBelow = bottom + smallestSide_ <= areaHeight_;
         if (roomRight) {
@@ -119,24 +172,41 @@ bool AutoArranger::place(int k, const CandidateSet& points) {
         if (roomBelow) {
             edgeYs_.push_back(bottom);
         }
-        CandidateSet next;
-        for (const CandidatePoint& q : points) {
-            if (!intersects(q.x, q.y, q.x + smallestSide_, q.y + smallestSide_, cell)) {
-                next.insert(next.end(), q);
-            }
-        }
+        added_.clear();
         if (roomRight) {
             for (const int32_t y : edgeYs_) {
                 if (!insideEarlier(right, y, k)) {
-                    next.insert({right, y});
+                    added_.push_back({right, y});
                 }
             }
         }
         if (roomBelow) {
             for (const int32_t x : edgeXs_) {
                 if (!insideEarlier(x, bottom, k)) {
-                    next.insert({x, bottom});
+                    added_.push_back({x, bottom});
                 }
+            }
+        }
+        std::sort(added_.begin(), added_.end());
+        // The kept points and the added ones, merged in order without repeats.
+        next.clear();
+        auto a = added_.begin();
+        for (const CandidatePoint& q : points) {
+            if (intersects(q.x, q.y, q.x + smallestSide_, q.y + smallestSide_, cell)) {
+                continue;
+            }
+            for (; a != added_.end() && *a < q; ++a) {
+                if (next.empty() || next.back() < *a) {
+                    next.push_back(*a);
+                }
+            }
+            if (next.empty() || next.back() < q) {
+                next.push_back(q);
+            }
+        }
+        for (; a != added_.end(); ++a) {
+            if (next.empty() || next.back() < *a) {
+                next.push_back(*a);
             }
         }
         const bool goOn = place(k + 1, next);
@@ -214,7 +284,7 @@ bool AutoArranger::arrange(PrintPage& page, int areaWidth, int areaHeight, int b
     }
     buildCells(1.0, false);
     const int64_t summed = summedCellArea();
-    const CandidateSet origin = {CandidatePoint{0, 0}};
+    const std::vector<CandidatePoint> origin = {CandidatePoint{0, 0}};
 
     if (fixedSizes) {
         if (summed >= area_) {

@@ -56,8 +56,11 @@ public:
 private:
     void buildCells(double multiplier, bool withBorder);
     void resetSearch();
-    // Returns false when the search was stopped.
-    bool place(int k, const CandidateSet& points);
+    // Returns false when the search was stopped. points are in candidate
+    // order without repeats.
+    bool place(int k, const std::vector<CandidatePoint>& points);
+    // Prepares the per-depth buffers and the bounds of the cells just built.
+    void prepareSearch();
     void apply(PrintPage& page) const;
     bool overlapsEarlier(const ArrangeCell& c, int k) const;
     bool insideEarlier(int32_t x, int32_t y, int k) const;
@@ -78,6 +81,17 @@ private:
     int32_t border_ = 0;
     std::atomic<bool> stop_{false};
     bool stopped_ = false;
+
+    // The search's working memory, kept between searches: the candidate points
+    // offered to each depth, the points it adds, and the largest right and
+    // bottom edges of the cells placed up to each depth.
+    std::vector<std::vector<CandidatePoint>> pointsAt_;
+    std::vector<CandidatePoint> added_;
+    std::vector<int32_t> maxRightAt_, maxBottomAt_;
+    // For the cells from each index on: the largest width and height they
+    // must take in any orientation the search may give them.
+    std::vector<int32_t> restWidth_, restHeight_;
+    double totalCellArea_ = 0;
 };
 
 } // namespace plakora
