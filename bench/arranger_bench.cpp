@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "arranger_pages.h"
 #include "plakora/print/auto_arranger.h"
 #include "reference_arranger.h"
 
@@ -29,20 +30,17 @@ double gLimit = 20.0;
 PrintPage makePage(int images, bool identical) {
     std::mt19937 rng(static_cast<uint32_t>(images * 7 + identical));
     std::uniform_int_distribution<int> side(300, 1100);
-    PrintPage page;
-    const int w0 = side(rng), h0 = side(rng);
+    const std::pair<int, int> common{side(rng), side(rng)};
+    std::vector<std::pair<int, int>> sizes;
     for (int i = 0; i < images; ++i) {
-        ImageEntry e;
-        const std::string name = "/img" + std::to_string(10 + i);
-        e.setPath(name.c_str());
-        e.fullWidth = identical ? w0 : side(rng);
-        e.fullHeight = identical ? h0 : side(rng);
-        e.initialise();
-        // Mixed pages fill about half the page at their own size.
-        e.scale = 1.0;
-        page.insert(e);
+        if (identical) {
+            sizes.push_back(common);
+        } else {
+            const int w = side(rng); // drawn in this order on every compiler
+            sizes.push_back({w, side(rng)});
+        }
     }
-    return page;
+    return pageOfSizes(sizes);
 }
 
 constexpr int kAreaWidth = 4800 + 30, kAreaHeight = 6600 + 30, kBorder = 30;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "arranger_pages.h"
 #include "plakora/print/auto_arranger.h"
 #include "reference_arranger.h"
 
@@ -41,22 +42,6 @@ RandomPage randomPage(std::mt19937& rng, int images) {
     return p;
 }
 
-PrintPage pageOf(const RandomPage& r) {
-    PrintPage page;
-    int i = 0;
-    for (const auto& [w, h] : r.sizes) {
-        ImageEntry e;
-        const std::string name = "/img" + std::to_string(10 + i++);
-        e.setPath(name.c_str());
-        e.fullWidth = w;
-        e.fullHeight = h;
-        e.initialise();
-        e.scale = 1.0;
-        page.insert(e);
-    }
-    return page;
-}
-
 TEST(ArrangerEquivalence, ProductionFindsWhatThePlainSearchFinds) {
     std::mt19937 rng(20261230);
     int arranged = 0, compared = 0, givenUp = 0;
@@ -66,8 +51,8 @@ TEST(ArrangerEquivalence, ProductionFindsWhatThePlainSearchFinds) {
         SCOPED_TRACE(::testing::Message() << "page " << round << ": " << images << " images, "
                                           << (r.fixedSizes ? "fixed" : "optimize")
                                           << (r.allowRotation ? ", turns" : ""));
-        PrintPage ours = pageOf(r);
-        PrintPage theirs = pageOf(r);
+        PrintPage ours = pageOfSizes(r.sizes);
+        PrintPage theirs = pageOfSizes(r.sizes);
         // The plain search can take minutes on a crowded page; such pages are
         // given up after a second and not compared.
         reference::ReferenceArranger plain;

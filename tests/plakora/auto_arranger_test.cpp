@@ -8,28 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "arranger_pages.h"
 #include "plakora/print/auto_arranger.h"
 
 using namespace plakora;
 
 namespace {
-
-// A page of images of the given sizes in dots (scale 1), named in order.
-PrintPage pageOf(const std::vector<std::pair<int, int>>& sizes) {
-    PrintPage page;
-    int i = 0;
-    for (const auto& [w, h] : sizes) {
-        ImageEntry e;
-        const std::string name = "/img" + std::to_string(10 + i++);
-        e.setPath(name.c_str());
-        e.fullWidth = w;
-        e.fullHeight = h;
-        e.initialise();
-        e.scale = 1.0;
-        page.insert(e);
-    }
-    return page;
-}
 
 std::vector<std::pair<double, double>> positions(const PrintPage& page) {
     std::vector<std::pair<double, double>> out;
@@ -49,7 +33,7 @@ TEST(AutoArranger, FixedSizesFillColumnsFirstAtTheLowestCost) {
         {4, 2100, 1300, {{0, 0}, {0, 650}, {1050, 0}, {1050, 650}}, 3400},
     };
     for (const auto& c : kCases) {
-        PrintPage page = pageOf(std::vector<std::pair<int, int>>(c.images, {1000, 600}));
+        PrintPage page = pageOfSizes(std::vector<std::pair<int, int>>(c.images, {1000, 600}));
         AutoArranger arranger;
         const int border = 50;
         ASSERT_TRUE(arranger.arrange(page, c.pageWidth + border, c.pageHeight + border, border,
@@ -66,7 +50,7 @@ TEST(AutoArranger, FixedSizesFillColumnsFirstAtTheLowestCost) {
 
 TEST(AutoArranger, ImagesThatCannotFitLeaveThePageAlone) {
     // Together as large as the page: refused before any search.
-    PrintPage page = pageOf({{1000, 600}, {1000, 700}});
+    PrintPage page = pageOfSizes({{1000, 600}, {1000, 700}});
     page.entries()[0].left = 17;
     page.entries()[1].top = 23;
     AutoArranger arranger;
@@ -76,7 +60,7 @@ TEST(AutoArranger, ImagesThatCannotFitLeaveThePageAlone) {
 }
 
 TEST(AutoArranger, OptimizingGrowsOneImageToMeetThePage) {
-    PrintPage page = pageOf({{400, 300}});
+    PrintPage page = pageOfSizes({{400, 300}});
     const int pageWidth = 3000, pageHeight = 3000, border = 30;
     AutoArranger arranger;
     ASSERT_TRUE(
@@ -94,7 +78,7 @@ TEST(AutoArranger, OptimizingGrowsOneImageToMeetThePage) {
 
 TEST(AutoArranger, ATallImageIsTurnedOnALandscapePageOnlyWhenOptimizing) {
     for (const bool fixed : {true, false}) {
-        PrintPage page = pageOf({{300, 600}});
+        PrintPage page = pageOfSizes({{300, 600}});
         AutoArranger arranger;
         ASSERT_TRUE(arranger.arrange(page, 2000, 1000, 0, fixed, true)) << fixed;
         EXPECT_EQ(page.entries()[0].arrangerRotated, fixed ? 0 : 1) << fixed;
@@ -107,7 +91,7 @@ TEST(AutoArranger, AStoppedSearchLeavesThePageAsItWas) {
     for (int i = 0; i < 14; ++i) {
         sizes.emplace_back(300 + 37 * i, 200 + 53 * (i % 5));
     }
-    PrintPage page = pageOf(sizes);
+    PrintPage page = pageOfSizes(sizes);
     for (size_t i = 0; i < page.size(); ++i) {
         page.entries()[i].left = static_cast<double>(i);
         page.entries()[i].top = static_cast<double>(2 * i);
