@@ -244,6 +244,11 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
     return true;
 }
 
+bool AutoArranger::search() {
+    const std::vector<CandidatePoint> origin = {CandidatePoint{0, 0}};
+    return place(0, origin);
+}
+
 void AutoArranger::apply(PrintPage& page) const {
     std::vector<ImageEntry>& entries = page.entries();
     for (size_t i = 0; i < entries.size() && i < bestCells_.size(); ++i) {
@@ -284,7 +289,6 @@ bool AutoArranger::arrange(PrintPage& page, int areaWidth, int areaHeight, int b
     }
     buildCells(1.0, false);
     const int64_t summed = summedCellArea();
-    const std::vector<CandidatePoint> origin = {CandidatePoint{0, 0}};
 
     if (fixedSizes) {
         if (summed >= area_) {
@@ -292,7 +296,7 @@ bool AutoArranger::arrange(PrintPage& page, int areaWidth, int areaHeight, int b
         }
         buildCells(1.0, true);
         resetSearch();
-        if (!place(0, origin)) {
+        if (!search()) {
             stopped_ = true;
             return false;
         }
@@ -325,7 +329,7 @@ bool AutoArranger::arrange(PrintPage& page, int areaWidth, int areaHeight, int b
     do {
         buildCells(multiplier, true);
         resetSearch();
-        if (summedCellArea() < area_ && !place(0, origin)) {
+        if (summedCellArea() < area_ && !search()) {
             stopped_ = true;
             return false;
         }
@@ -351,7 +355,7 @@ bool AutoArranger::arrange(PrintPage& page, int areaWidth, int areaHeight, int b
     if (!lastSucceeded) {
         buildCells(bestMultiplier, true);
         resetSearch();
-        if (!place(0, origin)) {
+        if (!search()) {
             stopped_ = true;
             return false;
         }

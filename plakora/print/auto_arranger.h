@@ -39,6 +39,8 @@ public:
 
 class AutoArranger {
 public:
+    virtual ~AutoArranger() = default;
+
     // Lays the page out in an area of the page size plus the border. True
     // when the page got a new layout; false when the images do not fit or the
     // search was stopped (stopped() tells), the page then left as it was.
@@ -53,18 +55,14 @@ public:
     double bestCost() const { return bestCost_; }
     const std::vector<ArrangeCell>& bestCells() const { return bestCells_; }
 
-private:
-    void buildCells(double multiplier, bool withBorder);
-    void resetSearch();
-    // Returns false when the search was stopped. points are in candidate
-    // order without repeats.
-    bool place(int k, const std::vector<CandidatePoint>& points);
-    // Prepares the per-depth buffers and the bounds of the cells just built.
-    void prepareSearch();
-    void apply(PrintPage& page) const;
+protected:
+    // Places every cell from the origin, leaving the cheapest layout in
+    // bestCells_ (bestCost_ 0: none); false when the search was stopped. The
+    // tests put the plain search in its place to hold this one to it.
+    virtual bool search();
+
     bool overlapsEarlier(const ArrangeCell& c, int k) const;
     bool insideEarlier(int32_t x, int32_t y, int k) const;
-    int64_t summedCellArea() const;
 
     std::vector<ArrangeCell> cells_;
     std::vector<ArrangeCell> bestCells_;
@@ -81,6 +79,17 @@ private:
     int32_t border_ = 0;
     std::atomic<bool> stop_{false};
     bool stopped_ = false;
+
+private:
+    void buildCells(double multiplier, bool withBorder);
+    void resetSearch();
+    // Returns false when the search was stopped. points are in candidate
+    // order without repeats.
+    bool place(int k, const std::vector<CandidatePoint>& points);
+    // Prepares the per-depth buffers and the bounds of the cells just built.
+    void prepareSearch();
+    void apply(PrintPage& page) const;
+    int64_t summedCellArea() const;
 
     // The search's working memory, kept between searches: the candidate points
     // offered to each depth, the points it adds, and the largest right and
