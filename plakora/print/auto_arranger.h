@@ -49,6 +49,7 @@ public:
 
     // Set from another thread to abandon the search; cleared when arrange starts.
     void requestStop() { stop_.store(true, std::memory_order_relaxed); }
+    void clearStop() { stop_.store(false, std::memory_order_relaxed); }
     bool stopped() const { return stopped_; }
 
     double multiplier() const { return multiplier_; }
