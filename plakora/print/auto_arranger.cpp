@@ -77,7 +77,9 @@ void AutoArranger::prepareSearch() {
     maxBottomAt_.assign(n, 0);
     restWidth_.assign(n + 1, 0);
     restHeight_.assign(n + 1, 0);
-    totalCellArea_ = 0;
+    restShapes_.resize(n + 1);
+    restShapes_[n].clear();
+    std::vector<std::pair<int32_t, int32_t>> shapes;
     for (size_t i = n; i-- > 0;) {
         const ArrangeCell& c = cells_[i];
         // A cell that may be turned needs at least its shorter side either way.
@@ -85,31 +87,338 @@ void AutoArranger::prepareSearch() {
         const int32_t h = allowRotation_ ? std::min(c.width(), c.height()) : c.height();
         restWidth_[i] = std::max(restWidth_[i + 1], w);
         restHeight_[i] = std::max(restHeight_[i + 1], h);
-        totalCellArea_ += double(c.width()) * c.height();
+        shapes.emplace_back(c.width(), c.height());
+        if (allowRotation_) {
+            shapes.emplace_back(c.height(), c.width());
+        }
+        // Whether a free spot can be covered at all is decided by the shapes
+        // that contain no other one.
+        std::sort(shapes.begin(), shapes.end());
+        std::vector<std::pair<int32_t, int32_t>>& kept = restShapes_[i];
+        kept.clear();
+        for (const auto& shape : shapes) {
+            if (kept.empty() || shape.second < kept.back().second) {
+                kept.push_back(shape);
+            }
+        }
     }
+    totalCellArea_ = 0;
+    for (const ArrangeCell& c : cells_) {
+        totalCellArea_ += int64_t{c.width()} * c.height();
+    }
+    prepareFills();
+}
+
+int64_t AutoArranger::largestExtent(int32_t minRight, int32_t minBottom, int64_t costCap) const {
+    const int64_t lo = minRight;
+    const int64_t hi = std::min<int64_t>(areaWidth_, costCap - minBottom);
+    if (lo > hi || minBottom > areaHeight_) {
+        return -1;
+    }
+    // R * min(costCap - R, areaHeight) rises up to its peak and falls after
+    // it, so on [lo, hi] it is largest at the peak moved into the range.
+    const auto extent = [&](int64_t r) {
+        r = std::clamp(r, lo, hi);
+        return r * std::min<int64_t>(costCap - r, areaHeight_);
+    };
+    return std::max({extent(costCap - areaHeight_), extent(costCap / 2), extent(costCap / 2 + 1)});
 }
 
 namespace {
 
-// The least cost (right plus bottom extent) of any layout whose extent is at
-// least right by bottom and that holds cells of the given total area.
-double leastCost(double right, double bottom, double area) {
-    if (right * bottom >= area) {
-        return right + bottom;
+uint64_t bitsFrom(size_t first, size_t last) {
+    const uint64_t upTo = last >= 64 ? ~uint64_t{0} : (uint64_t{1} << last) - 1;
+    return upTo & ~((uint64_t{1} << first) - 1);
+}
+
+size_t indexOf(const std::vector<int32_t>& sorted, int32_t v) {
+    return static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), v) - sorted.begin());
+}
+
+// Gives every position in a run of clear bits among the first count bits
+// the run's length; edges[i] is where position i starts.
+void freeRuns(uint64_t bits, size_t count, const std::vector<int32_t>& edges, int32_t* run,
+              size_t stride) {
+    size_t i = 0;
+    while (i < count) {
+        if (bits >> i & 1) {
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < count && !(bits >> end & 1)) {
+            ++end;
+        }
+        const int32_t length = edges[end] - edges[i];
+        for (; i < end; ++i) {
+            run[i * stride] = length;
+        }
     }
-    const double side = std::sqrt(area);
-    if (right <= side && bottom <= side) {
-        return 2 * side;
+}
+
+// sums |= sums << by, on a bit set of whole words.
+void orShifted(std::vector<uint64_t>& sums, const std::vector<uint64_t>& from, size_t by) {
+    const size_t words = by / 64, bits = by % 64;
+    for (size_t i = sums.size(); i-- > words;) {
+        uint64_t v = from[i - words] << bits;
+        if (bits != 0 && i > words) {
+            v |= from[i - words - 1] >> (64 - bits);
+        }
+        sums[i] |= v;
     }
-    return right > side ? right + area / right : bottom + area / bottom;
+}
+
+// For every n up to limit, the largest sum not over n of some of the
+// lengths, each taken once in one of its two ways (first or second).
+void fillTable(const std::vector<std::pair<int32_t, int32_t>>& lengths, int32_t limit,
+               int32_t* table) {
+    std::vector<uint64_t> sums(static_cast<size_t>(limit) / 64 + 1, 0);
+    sums[0] = 1;
+    std::vector<uint64_t> before;
+    for (const auto& [a, b] : lengths) {
+        before = sums;
+        for (const int32_t by : {a, b}) {
+            if (by > 0 && by <= limit) {
+                orShifted(sums, before, static_cast<size_t>(by));
+            }
+        }
+    }
+    int32_t best = 0;
+    for (int32_t n = 0; n <= limit; ++n) {
+        if (sums[static_cast<size_t>(n) / 64] >> (n % 64) & 1) {
+            best = n;
+        }
+        table[n] = best;
+    }
 }
 
 } // namespace
 
-// The search as described, with two changes that cannot alter its outcome:
-// a branch is left out when no completion of it can cost less than the best
-// layout found (its cost can only grow, and the cells still to come must fit
-// in its extent), and candidate points live in reused sorted buffers.
+void AutoArranger::prepareFills() {
+    fillAcross_.clear();
+    fillDown_.clear();
+    const size_t n = cells_.size();
+    // Past a few million entries the tables would cost more than they save;
+    // without them a stretch counts as wholly fillable.
+    const size_t entries = (n + 1) * (size_t(areaWidth_) + size_t(areaHeight_) + 2);
+    if (areaWidth_ <= 0 || areaHeight_ <= 0 || entries > (size_t{1} << 22)) {
+        return;
+    }
+    const size_t across = size_t(areaWidth_) + 1, down = size_t(areaHeight_) + 1;
+    fillAcross_.resize((n + 1) * across);
+    fillDown_.resize((n + 1) * down);
+    std::vector<std::pair<int32_t, int32_t>> widths, heights;
+    for (size_t i = n + 1; i-- > 0;) {
+        if (i < n) {
+            const ArrangeCell& c = cells_[i];
+            widths.emplace_back(c.width(), allowRotation_ ? c.height() : 0);
+            heights.emplace_back(c.height(), allowRotation_ ? c.width() : 0);
+        }
+        fillTable(widths, areaWidth_, &fillAcross_[i * across]);
+        fillTable(heights, areaHeight_, &fillDown_[i * down]);
+    }
+}
+
+int32_t AutoArranger::filledAcross(size_t from, int32_t n) const {
+    if (fillAcross_.empty()) {
+        return n;
+    }
+    return fillAcross_[from * (size_t(areaWidth_) + 1) + size_t(n)];
+}
+
+int32_t AutoArranger::filledDown(size_t from, int32_t n) const {
+    if (fillDown_.empty()) {
+        return n;
+    }
+    return fillDown_[from * (size_t(areaHeight_) + 1) + size_t(n)];
+}
+
+bool AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t maxBottom, int64_t& inside,
+                               int64_t& anywhere) {
+    const size_t placed = static_cast<size_t>(k) + 1;
+    if (2 * placed + 1 > 64) {
+        return false;
+    }
+    gridXs_.assign({0, areaWidth_});
+    gridYs_.assign({0, areaHeight_});
+    for (size_t j = 0; j < placed; ++j) {
+        gridXs_.push_back(cells_[j].left);
+        gridXs_.push_back(cells_[j].right);
+        gridYs_.push_back(cells_[j].top);
+        gridYs_.push_back(cells_[j].bottom);
+    }
+    std::sort(gridXs_.begin(), gridXs_.end());
+    gridXs_.erase(std::unique(gridXs_.begin(), gridXs_.end()), gridXs_.end());
+    std::sort(gridYs_.begin(), gridYs_.end());
+    gridYs_.erase(std::unique(gridYs_.begin(), gridYs_.end()), gridYs_.end());
+    // The placed cells cut the area into a grid of columns and rows whose
+    // every box is either wholly taken or wholly free.
+    const size_t columns = gridXs_.size() - 1;
+    const size_t rows = gridYs_.size() - 1;
+    rowBits_.assign(rows, 0);
+    columnBits_.assign(columns, 0);
+    for (size_t j = 0; j < placed; ++j) {
+        const ArrangeCell& c = cells_[j];
+        const size_t c0 = indexOf(gridXs_, c.left), c1 = indexOf(gridXs_, c.right);
+        const size_t r0 = indexOf(gridYs_, c.top), r1 = indexOf(gridYs_, c.bottom);
+        const uint64_t across = bitsFrom(c0, c1), down = bitsFrom(r0, r1);
+        for (size_t r = r0; r < r1; ++r) {
+            rowBits_[r] |= across;
+        }
+        for (size_t col = c0; col < c1; ++col) {
+            columnBits_[col] |= down;
+        }
+    }
+    rowRun_.assign(rows * columns, 0);
+    columnRun_.assign(rows * columns, 0);
+    for (size_t r = 0; r < rows; ++r) {
+        freeRuns(rowBits_[r], columns, gridXs_, &rowRun_[r * columns], 1);
+    }
+    for (size_t col = 0; col < columns; ++col) {
+        freeRuns(columnBits_[col], rows, gridYs_, &columnRun_[col], columns);
+    }
+    // A later cell covering a free box spans a free stretch of the box's row
+    // at least as wide as the cell and one of its column at least as tall;
+    // where no shape the later cells may take has both, the box stays empty.
+    const auto& shapes = restShapes_[placed];
+    deadBits_.assign(rows, 0);
+    for (size_t r = 0; r < rows; ++r) {
+        for (size_t col = 0; col < columns; ++col) {
+            if (rowBits_[r] >> col & 1) {
+                continue;
+            }
+            const int32_t across = rowRun_[r * columns + col];
+            const int32_t down = columnRun_[r * columns + col];
+            bool covered = false;
+            for (const auto& [sw, sh] : shapes) {
+                if (sw <= across && sh <= down) {
+                    covered = true;
+                    break;
+                }
+            }
+            if (!covered) {
+                deadBits_[r] |= uint64_t{1} << col;
+            }
+        }
+    }
+    // Along any line across a free stretch, the later cells it meets lie side
+    // by side, each once and in one of its turns, so they fill at most the
+    // longest sum of their widths that the stretch holds; and none of them
+    // covers an empty box. What is left is empty all along the line. A
+    // stretch ended by a cell lies within the extent of the placed cells; one
+    // that runs to the edge of the area counts there only for its empty
+    // boxes within that extent. The same holds down the columns; either
+    // total is a least empty space.
+    int64_t insideAcross = 0, anywhereAcross = 0;
+    for (size_t r = 0; r < rows; ++r) {
+        const int64_t height = gridYs_[r + 1] - gridYs_[r];
+        const bool within = gridYs_[r] < maxBottom;
+        size_t i = 0;
+        while (i < columns) {
+            if (rowBits_[r] >> i & 1) {
+                ++i;
+                continue;
+            }
+            const size_t start = i;
+            int64_t dead = 0, deadWithin = 0;
+            for (; i < columns && !(rowBits_[r] >> i & 1); ++i) {
+                if (deadBits_[r] >> i & 1) {
+                    const int32_t wide = gridXs_[i + 1] - gridXs_[i];
+                    dead += wide;
+                    deadWithin += gridXs_[i] < maxRight ? wide : 0;
+                }
+            }
+            const int32_t length = gridXs_[i] - gridXs_[start];
+            const int64_t empty = std::max<int64_t>(length - filledAcross(placed, length), dead);
+            anywhereAcross += empty * height;
+            if (within) {
+                insideAcross += (i < columns ? empty : deadWithin) * height;
+            }
+        }
+    }
+    int64_t insideDown = 0, anywhereDown = 0;
+    for (size_t col = 0; col < columns; ++col) {
+        const int64_t width = gridXs_[col + 1] - gridXs_[col];
+        const bool within = gridXs_[col] < maxRight;
+        const uint64_t columnBit = uint64_t{1} << col;
+        size_t i = 0;
+        while (i < rows) {
+            if (columnBits_[col] >> i & 1) {
+                ++i;
+                continue;
+            }
+            const size_t start = i;
+            int64_t dead = 0, deadWithin = 0;
+            for (; i < rows && !(columnBits_[col] >> i & 1); ++i) {
+                if (deadBits_[i] & columnBit) {
+                    const int32_t tall = gridYs_[i + 1] - gridYs_[i];
+                    dead += tall;
+                    deadWithin += gridYs_[i] < maxBottom ? tall : 0;
+                }
+            }
+            const int32_t length = gridYs_[i] - gridYs_[start];
+            const int64_t empty = std::max<int64_t>(length - filledDown(placed, length), dead);
+            anywhereDown += empty * width;
+            if (within) {
+                insideDown += (i < rows ? empty : deadWithin) * width;
+            }
+        }
+    }
+    inside = std::max(insideAcross, insideDown);
+    anywhere = std::max(anywhereAcross, anywhereDown);
+    return true;
+}
+
+bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
+                                 int64_t costCap) const {
+    const size_t columns = gridXs_.size() - 1;
+    const size_t rows = gridYs_.size() - 1;
+    for (size_t j = static_cast<size_t>(k) + 1; j < cells_.size(); ++j) {
+        const ArrangeCell& c = cells_[j];
+        bool fits = false;
+        for (int turn = 0; turn < (allowRotation_ ? 2 : 1) && !fits; ++turn) {
+            const int32_t w = turn ? c.height() : c.width();
+            const int32_t h = turn ? c.width() : c.height();
+            for (size_t r = 0; r < rows && !fits; ++r) {
+                const int32_t y = gridYs_[r];
+                const int32_t bottom = y + h;
+                if (bottom > areaHeight_ || std::max(maxBottom, bottom) + int64_t{maxRight} > costCap) {
+                    break;
+                }
+                const size_t r1 = indexOf(gridYs_, bottom);
+                for (size_t col = 0; col < columns; ++col) {
+                    const int32_t x = gridXs_[col];
+                    const int32_t right = x + w;
+                    if (right > areaWidth_ ||
+                        int64_t{std::max(maxRight, right)} + std::max(maxBottom, bottom) > costCap) {
+                        break;
+                    }
+                    if (rowBits_[r] >> col & 1) {
+                        continue;
+                    }
+                    const uint64_t span = bitsFrom(col, indexOf(gridXs_, right));
+                    bool clear = true;
+                    for (size_t q = r; q < r1 && clear; ++q) {
+                        clear = (rowBits_[q] & span) == 0;
+                    }
+                    if (clear) {
+                        fits = true;
+                        break;
+                    }
+                }
+            }
+        }
+        if (!fits) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The search as described, with changes that cannot alter its outcome:
+// candidate points live in reused sorted buffers, the cheap tests come first,
+// and a branch is left out when no completion of it can cost less than the
+// best layout found, or when it has no completion at all (see below).
 bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
     ArrangeCell& cell = cells_[static_cast<size_t>(k)];
     const int32_t w = cell.width();
@@ -123,8 +432,22 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
             return false;
         }
         const int32_t right = p.x + w;
+        if (right > areaWidth_) {
+            break; // so do all later points, which lie no further left
+        }
         const int32_t bottom = p.y + h;
-        if (right > areaWidth_ || bottom > areaHeight_) {
+        if (bottom > areaHeight_) {
+            continue;
+        }
+        const int32_t maxRight = std::max(priorRight, right);
+        const int32_t maxBottom = std::max(priorBottom, bottom);
+        const double cost = static_cast<double>(maxRight) + maxBottom;
+        if (bestCost_ != 0 && bestCost_ <= cost) {
+            // A later point lies no further left and no point lies above 0,
+            // so a later cost is at least this.
+            if (bestCost_ <= static_cast<double>(maxRight) + std::max(priorBottom, h)) {
+                break;
+            }
             continue;
         }
         cell.left = p.x;
@@ -142,25 +465,31 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
         if (repeats) {
             continue;
         }
-        const int32_t maxRight = std::max(priorRight, right);
-        const int32_t maxBottom = std::max(priorBottom, bottom);
-        const double cost = static_cast<double>(maxRight) + maxBottom;
-        if (bestCost_ != 0 && bestCost_ <= cost) {
-            continue;
-        }
         if (last) {
             bestCells_ = cells_;
             bestCost_ = cost;
             continue;
         }
+        // Every layout below holds all the cells in its extent R by B, which
+        // contains the extent of the cells so far, and leaves the free space
+        // no later cell can cover empty; to matter, its cost R + B must stay
+        // below the best one's, and costs are whole numbers.
+        int64_t room = area_;
         if (bestCost_ != 0) {
-            const double bound = leastCost(
-                std::max(maxRight, restWidth_[static_cast<size_t>(k + 1)]),
-                std::max(maxBottom, restHeight_[static_cast<size_t>(k + 1)]), totalCellArea_);
-            // Costs are whole numbers; the margin absorbs rounding of the root.
-            if (bestCost_ <= std::ceil(bound - 1e-6)) {
+            room = largestExtent(std::max(maxRight, restWidth_[static_cast<size_t>(k + 1)]),
+                                 std::max(maxBottom, restHeight_[static_cast<size_t>(k + 1)]),
+                                 static_cast<int64_t>(bestCost_) - 1);
+            if (room < totalCellArea_) {
                 continue;
             }
+        }
+        int64_t deadInside = 0, deadAnywhere = 0;
+        if (wastedSpace(k, maxRight, maxBottom, deadInside, deadAnywhere) &&
+            (totalCellArea_ + deadInside > room || totalCellArea_ + deadAnywhere > area_ ||
+             !laterCellsFit(k, maxRight, maxBottom,
+                            bestCost_ != 0 ? static_cast<int64_t>(bestCost_) - 1
+                                           : int64_t{areaWidth_} + areaHeight_))) {
+            continue;
         }
         maxRightAt_[static_cast<size_t>(k)] = maxRight;
         maxBottomAt_[static_cast<size_t>(k)] = maxBottom;
@@ -273,7 +602,6 @@ bool AutoArranger::arrange(PrintPage& page, int areaWidth, int areaHeight, int b
     fixedSizes_ = fixedSizes;
     allowRotation_ = allowRotation;
     border_ = border;
-    stop_.store(false, std::memory_order_relaxed);
     stopped_ = false;
     multiplier_ = 1.0;
     bestCells_.clear();

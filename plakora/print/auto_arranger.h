@@ -47,7 +47,9 @@ public:
     bool arrange(PrintPage& page, int areaWidth, int areaHeight, int border, bool fixedSizes,
                  bool allowRotation, ArrangeProgress* progress = nullptr);
 
-    // Set from another thread to abandon the search; cleared when arrange starts.
+    // Set from another thread to abandon the search. It stays set until
+    // clearStop, so that a stop asked for just before a search starts still
+    // stops it; a new arranger starts cleared.
     void requestStop() { stop_.store(true, std::memory_order_relaxed); }
     void clearStop() { stop_.store(false, std::memory_order_relaxed); }
     bool stopped() const { return stopped_; }
@@ -99,9 +101,34 @@ private:
     std::vector<CandidatePoint> added_;
     std::vector<int32_t> maxRightAt_, maxBottomAt_;
     // For the cells from each index on: the largest width and height they
-    // must take in any orientation the search may give them.
+    // must take in any orientation the search may give them, and the shapes
+    // they may take, less those that contain another of the shapes.
     std::vector<int32_t> restWidth_, restHeight_;
-    double totalCellArea_ = 0;
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> restShapes_;
+    // The summed area of all the cells.
+    int64_t totalCellArea_ = 0;
+
+    // The largest R * B of an extent R by B with R + B <= costCap that holds
+    // at least minRight by minBottom and lies in the area; -1 when none does.
+    int64_t largestExtent(int32_t minRight, int32_t minBottom, int64_t costCap) const;
+    // Space that no layout completing cells 0..k where they are can cover:
+    // within their extent (inside) and in the whole area (anywhere). False
+    // when the cells are too many for the grid it works on.
+    bool wastedSpace(int k, int32_t maxRight, int32_t maxBottom, int64_t& inside,
+                     int64_t& anywhere);
+    // Whether every cell after k fits somewhere beside cells 0..k, as the
+    // grid of the last wastedSpace has them, at a cost within costCap.
+    bool laterCellsFit(int k, int32_t maxRight, int32_t maxBottom, int64_t costCap) const;
+    // For the cells from each index on, the longest stretch not over n that
+    // a row (across) or a column (down) of some of them fills exactly.
+    int32_t filledAcross(size_t from, int32_t n) const;
+    int32_t filledDown(size_t from, int32_t n) const;
+    void prepareFills();
+    std::vector<int32_t> fillAcross_, fillDown_;
+    // Working memory of wastedSpace.
+    std::vector<int32_t> gridXs_, gridYs_;
+    std::vector<uint64_t> rowBits_, columnBits_, deadBits_;
+    std::vector<int32_t> rowRun_, columnRun_;
 };
 
 } // namespace plakora
