@@ -10,6 +10,7 @@
 #include "tavix/byte_order.h"
 #include "tavix/formats.h"
 #include "tavix/input_guard.h"
+#include "tavix/jpeg_reduced.h"
 #include "tavix/pnm_reader.h"
 #include "tavix/xpm_reader.h"
 
@@ -79,7 +80,7 @@ bool loadMemory(ILenum type, const void* data, size_t size) {
     return ilLoadL(type, data, static_cast<ILuint>(size)) == IL_TRUE;
 }
 
-bool loadFile(const char* path) {
+bool loadFile(const char* path, SizeHint* hint) {
     if (!path || !*path) {
         return false;
     }
@@ -95,6 +96,14 @@ bool loadFile(const char* path) {
     ILenum type = format.type;
     if (type == IL_TYPE_UNKNOWN) {
         type = ilDetermineTypeL(buffer.get(), static_cast<ILuint>(size));
+    }
+    if (hint && type == IL_JPG) {
+        if (!inputLooksSafe(type, buffer.get(), size)) {
+            return false;
+        }
+        hint->reduced = loadJpegReduced(buffer.get(), size, hint->largest, hint->fullWidth,
+                                        hint->fullHeight);
+        return hint->reduced;
     }
     return loadMemory(type, buffer.get(), size);
 }

@@ -9,9 +9,18 @@
 
 namespace tavix {
 
+// What a thumbnail load asks for and learns: JPEG pictures are decoded at a
+// reduced scale that still covers a box whose larger side is `largest`.
+struct SizeHint {
+    int largest = 0;
+    bool reduced = false; // the JPEG decoder loaded the picture
+    int fullWidth = 0;    // its size before reduction, when it did
+    int fullHeight = 0;
+};
+
 // Loads the file by its extension's format, or by its contents when the
 // extension names none. Refuses "pcd" names and inputs the guard rejects.
-bool loadFile(const char* path);
+bool loadFile(const char* path, SizeHint* hint = nullptr);
 
 // Loads bytes of a known format.
 bool loadMemory(ILenum type, const void* data, size_t size);

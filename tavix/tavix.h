@@ -60,3 +60,6 @@ TAVIX_API void DeleteILImage(TavixILImage* image);
 TAVIX_API int WriteDib2Gif(const char* path, const void* packedBitmap);
 
 } // extern "C"
+
+// Thumbnails and icon tiles.
+#include "tavix/thumbnails.h"

@@ -1,0 +1,64 @@
+#include "plakora/selection/image_loader.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "tavix/tavix.h"
+
+namespace plakora {
+
+namespace {
+
+// The header and the one palette entry behind it that the callers keep.
+constexpr size_t kCopiedHeaderBytes = sizeof(DibHeader) + sizeof(RgbQuad);
+
+} // namespace
+
+bool LoadPreviewImage(const char* path, bool thumbnailMode, const PreviewImage& out) {
+    if (!out.header || !out.bits || !out.allocatedHere) {
+        return false;
+    }
+    DibInfo info{};
+    if (thumbnailMode) {
+        auto* block = static_cast<DibBits*>(std::malloc(kPreviewBlockBytes));
+        if (!block) {
+            return false;
+        }
+        int32_t fullSize[2] = {0, 0};
+        int32_t bits = 0;
+        if (!GetThumbnailEx(path, kPreviewSide, kPreviewSide, &info.header, block, fullSize,
+                            &bits, false)) {
+            std::free(block);
+            return false;
+        }
+        std::memcpy(out.header, &info, kCopiedHeaderBytes);
+        *out.bits = block;
+        *out.allocatedHere = 1;
+        if (out.bitDepth) {
+            *out.bitDepth = bits;
+        }
+        if (out.fullWidth) {
+            *out.fullWidth = fullSize[0];
+        }
+        if (out.fullHeight) {
+            *out.fullHeight = fullSize[1];
+        }
+        return true;
+    }
+    DibBits* block = nullptr;
+    if (!ReadImage(path, &info.header, &block) || !block) {
+        return false;
+    }
+    std::memcpy(out.header, &info, kCopiedHeaderBytes);
+    *out.bits = block;
+    *out.allocatedHere = 0;
+    if (out.fullWidth) {
+        *out.fullWidth = info.header.biWidth;
+    }
+    if (out.fullHeight) {
+        *out.fullHeight = info.header.biHeight;
+    }
+    return true;
+}
+
+} // namespace plakora

@@ -1,0 +1,158 @@
+#include "tavix/jpeg_reduced.h"
+
+#include <IL/il.h>
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace tavix {
+
+namespace {
+
+// Pictures up to 300 pixels a side are always decoded whole.
+constexpr int kSmallSide = 300;
+// The largest picture decoded at all, as for every other loader.
+constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
+// A progressive file keeps the coefficients of the whole picture while its
+// scans arrive; more than this and the decoder fails rather than swap.
+constexpr long kMaxDecoderMemory = 1L << 30;
+// Real files have a dozen scans or so; each scan may cost a pass over the whole
+// picture, so a damaged file with thousands of them would take minutes.
+constexpr int kMaxScans = 500;
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+    bool dataEnded;
+};
+
+[[noreturn]] void errorExit(j_common_ptr cinfo) {
+    longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Warnings are kept quiet. The one that matters is the end of the data before
+// the end of the picture: the decoder would fill the rest with grey and call
+// it a picture, where the image library's own loader fails.
+void emitMessage(j_common_ptr cinfo, int level) {
+    auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (level < 0) {
+        ++errors->pub.num_warnings;
+        if (errors->pub.msg_code == JWRN_JPEG_EOF) {
+            errors->dataEnded = true;
+        }
+    }
+}
+
+void outputMessage(j_common_ptr) {}
+
+void limitScans(j_common_ptr cinfo) {
+    if (cinfo->is_decompressor &&
+        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+        errorExit(cinfo);
+    }
+}
+
+} // namespace
+
+int jpegScaleDenominator(int width, int height, int largest) {
+    if (width <= kSmallSide && height <= kSmallSide) {
+        return 1;
+    }
+    const int m = std::max(width, height);
+    for (const int d : {8, 4, 2}) {
+        if (m / d >= largest) {
+            return d;
+        }
+    }
+    return 1;
+}
+
+bool loadJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWidth,
+                     int& fullHeight) {
+    if (!data || size == 0 || size > static_cast<size_t>(~0UL)) {
+        return false;
+    }
+    jpeg_decompress_struct cinfo;
+    ErrorManager errors;
+    jpeg_progress_mgr progress;
+    cinfo.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = errorExit;
+    errors.pub.emit_message = emitMessage;
+    errors.pub.output_message = outputMessage;
+    errors.dataEnded = false;
+    progress.progress_monitor = limitScans;
+
+    // Nothing between here and the end of the function may need a destructor:
+    // an error in the decoder comes back through longjmp.
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    cinfo.progress = &progress;
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || errors.dataEnded) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    const uint64_t width = cinfo.image_width;
+    const uint64_t height = cinfo.image_height;
+    if (width == 0 || height == 0 || width * height > kMaxPixels) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = static_cast<unsigned>(
+        jpegScaleDenominator(static_cast<int>(width), static_cast<int>(height), largest));
+    cinfo.do_fancy_upsampling = FALSE;
+    cinfo.do_block_smoothing = FALSE;
+    jpeg_calc_output_dimensions(&cinfo);
+
+    ILenum format = 0;
+    switch (cinfo.output_components) {
+    case 1: format = IL_LUMINANCE; break;
+    case 3: format = IL_RGB; break;
+    case 4: format = IL_RGBA; break; // CMYK, taken as it comes, as the library does
+    default: jpeg_destroy_decompress(&cinfo); return false;
+    }
+    const ILuint outWidth = cinfo.output_width;
+    const ILuint outHeight = cinfo.output_height;
+    const ILubyte components = static_cast<ILubyte>(cinfo.output_components);
+    if (!ilTexImage(outWidth, outHeight, 1, components, format, IL_UNSIGNED_BYTE, nullptr)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
+    ILubyte* pixels = ilGetData();
+    if (!pixels) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+
+    if (!jpeg_start_decompress(&cinfo) || cinfo.output_width != outWidth ||
+        cinfo.output_height != outHeight || cinfo.output_components != components) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    const size_t rowBytes = static_cast<size_t>(outWidth) * components;
+    while (cinfo.output_scanline < outHeight && !errors.dataEnded) {
+        JSAMPROW row = pixels + static_cast<size_t>(cinfo.output_scanline) * rowBytes;
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
+            break;
+        }
+    }
+    const bool whole = cinfo.output_scanline == outHeight && !errors.dataEnded;
+    jpeg_destroy_decompress(&cinfo);
+    if (!whole) {
+        return false;
+    }
+    fullWidth = static_cast<int>(width);
+    fullHeight = static_cast<int>(height);
+    return true;
+}
+
+} // namespace tavix

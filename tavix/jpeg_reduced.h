@@ -1,0 +1,25 @@
+// Decoding a JPEG file at a reduced scale for thumbnails: libjpeg shrinks the
+// picture by 1/2, 1/4 or 1/8 while decoding, far faster than decoding it whole
+// and shrinking it afterwards.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tavix {
+
+// The scale denominator for a picture of width × height asked for a box whose
+// larger side is `largest`: 8, 4 or 2 when the picture divided by it still
+// covers the box, 1 when it does not or when neither side exceeds 300 pixels.
+int jpegScaleDenominator(int width, int height, int largest);
+
+// Decodes the JPEG file image into the bound library image at the scale
+// jpegScaleDenominator picks, with fancy upsampling and block smoothing off,
+// and reports the picture's size before reduction. The library image has the
+// image library's own layout for JPEG files (luminance, RGB, or the four
+// channels of a CMYK file as RGBA; top row first). False, with nothing
+// reported, on any error and on data that ends before the picture does.
+bool loadJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWidth,
+                     int& fullHeight);
+
+} // namespace tavix
