@@ -429,6 +429,7 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
     std::vector<CandidatePoint>& next = pointsAt_[static_cast<size_t>(k + 1)];
     for (const CandidatePoint& p : points) {
         if (stop_.load(std::memory_order_relaxed)) {
+            halted_ = true;
             return false;
         }
         const int32_t right = p.x + w;
@@ -441,11 +442,11 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
         }
         const int32_t maxRight = std::max(priorRight, right);
         const int32_t maxBottom = std::max(priorBottom, bottom);
-        const double cost = static_cast<double>(maxRight) + maxBottom;
-        if (bestCost_ != 0 && bestCost_ <= cost) {
+        const int64_t cost = int64_t{maxRight} + maxBottom;
+        if (cost > costCap_) {
             // A later point lies no further left and no point lies above 0,
             // so a later cost is at least this.
-            if (bestCost_ <= static_cast<double>(maxRight) + std::max(priorBottom, h)) {
+            if (int64_t{maxRight} + std::max(priorBottom, h) > costCap_) {
                 break;
             }
             continue;
@@ -467,28 +468,27 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
         }
         if (last) {
             bestCells_ = cells_;
-            bestCost_ = cost;
+            bestCost_ = static_cast<double>(cost);
+            costCap_ = cost - 1; // costs are whole numbers
+            if (firstOnly_) {
+                return false;
+            }
             continue;
         }
         // Every layout below holds all the cells in its extent R by B, which
         // contains the extent of the cells so far, and leaves the free space
         // no later cell can cover empty; to matter, its cost R + B must stay
         // below the best one's, and costs are whole numbers.
-        int64_t room = area_;
-        if (bestCost_ != 0) {
-            room = largestExtent(std::max(maxRight, restWidth_[static_cast<size_t>(k + 1)]),
-                                 std::max(maxBottom, restHeight_[static_cast<size_t>(k + 1)]),
-                                 static_cast<int64_t>(bestCost_) - 1);
-            if (room < totalCellArea_) {
-                continue;
-            }
+        const int64_t room =
+            largestExtent(std::max(maxRight, restWidth_[static_cast<size_t>(k + 1)]),
+                          std::max(maxBottom, restHeight_[static_cast<size_t>(k + 1)]), costCap_);
+        if (room < totalCellArea_) {
+            continue;
         }
         int64_t deadInside = 0, deadAnywhere = 0;
         if (wastedSpace(k, maxRight, maxBottom, deadInside, deadAnywhere) &&
             (totalCellArea_ + deadInside > room || totalCellArea_ + deadAnywhere > area_ ||
-             !laterCellsFit(k, maxRight, maxBottom,
-                            bestCost_ != 0 ? static_cast<int64_t>(bestCost_) - 1
-                                           : int64_t{areaWidth_} + areaHeight_))) {
+             !laterCellsFit(k, maxRight, maxBottom, costCap_))) {
             continue;
         }
         maxRightAt_[static_cast<size_t>(k)] = maxRight;
@@ -575,7 +575,10 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
 
 bool AutoArranger::search() {
     const std::vector<CandidatePoint> origin = {CandidatePoint{0, 0}};
-    return place(0, origin);
+    halted_ = false;
+    costCap_ = int64_t{areaWidth_} + areaHeight_;
+    place(0, origin);
+    return !halted_;
 }
 
 void AutoArranger::apply(PrintPage& page) const {
@@ -657,7 +660,14 @@ bool AutoArranger::arrange(PrintPage& page, int areaWidth, int areaHeight, int b
     do {
         buildCells(multiplier, true);
         resetSearch();
-        if (summedCellArea() < area_ && !search()) {
+        // Only the last pass's layout is kept (or, when it fails, that of a
+        // new search at the best size); every earlier pass only tells whether
+        // the size fits, so it may end at the first layout it finds.
+        firstOnly_ = step / 2 >= t;
+        const bool searched = summedCellArea() < area_;
+        const bool completed = !searched || search();
+        firstOnly_ = false;
+        if (!completed) {
             stopped_ = true;
             return false;
         }

@@ -94,6 +94,14 @@ private:
     void apply(PrintPage& page) const;
     int64_t summedCellArea() const;
 
+    // Whether the search may end at the first layout it finds, and the
+    // largest cost a layout may have to be of interest: the cap the search
+    // starts with, then one less than the best cost found.
+    bool firstOnly_ = false;
+    int64_t costCap_ = 0;
+    // Set when the search saw the stop flag.
+    bool halted_ = false;
+
     // The search's working memory, kept between searches: the candidate points
     // offered to each depth, the points it adds, and the largest right and
     // bottom edges of the cells placed up to each depth.
