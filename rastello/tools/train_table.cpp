@@ -3,15 +3,15 @@
 //   train_table OUTPUT --train A.ppm B.ppm ... [--test C.ppm ...] [--threads N]
 //
 // Each photograph T is reduced by two (box average) to R. Doubling R's width
-// should give back T reduced in height only, and doubling its height T
-// reduced in width only: every sample of R that the table decides is split
-// into two, and the first of them should be the matching sample of that
-// half-reduced image. The samples are grouped by the table entry that splits
-// them; for each entry the position weight and then the two accepted windows
-// are chosen that make the first outputs closest (least squares) to their
-// targets. Entries seen too rarely to be trusted take the fit of their
+// should give back T reduced in height only (W), and doubling W's height T
+// itself: every sample that the table decides is split into two, and the
+// first of them should be the matching sample of the image one step larger.
+// The samples are grouped by the table entry that splits them; for each entry
+// the position weight and then the two accepted windows are chosen that make
+// the first outputs closest (least squares) to their targets. Entries seen too rarely to be trusted take the fit of their
 // neighbourhood. Photographs given with --test are not fitted; the tool
-// prints how well the table predicts them beside an all-zero table.
+// prints how well the table predicts them beside an all-zero table, and how
+// they look reduced by 4 and enlarged back, beside linear interpolation.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "rastello/prediction.h"
+#include "rastello/resize.h"
 
 using rastello::PredictionTable;
 using rastello::TableEntry;
@@ -227,9 +228,11 @@ std::vector<Sample> samplesOf(const Image& photo) {
         }
         for (int phase = 0; phase < 4; ++phase) {
             const Image t = crop(*level, phase % 2, phase / 2);
-            const Image r = reduce(t, 2, 2);
-            collect(r, reduce(t, 1, 2), true, out);
-            collect(r, reduce(t, 2, 1), false, out);
+            // The width pass doubles the reduced picture's width; the height
+            // pass then doubles the height of that wider picture.
+            const Image wider = reduce(t, 1, 2);
+            collect(reduce(t, 2, 2), wider, true, out);
+            collect(wider, t, false, out);
         }
     }
     return out;
@@ -440,6 +443,33 @@ bool agreesWithLibrary(const Image& t, const PredictionTable& table) {
     return true;
 }
 
+// The photograph reduced by `factor` (box average) and enlarged back to its
+// size by `method` with `table`: PSNR against the photograph, in dB. This is
+// what a print of a small picture shows; the rms error above only measures
+// one doubling.
+double enlargedPsnr(const Image& photo, int factor, int method, const PredictionTable& table) {
+    const int width = photo.width / factor * factor, height = photo.height / factor * factor;
+    const Image small = reduce(photo, factor, factor);
+    const auto padded = [](int w) { return size_t(w * 3 + 3) & ~size_t{3}; };
+    std::vector<uint8_t> source(padded(small.width) * size_t(small.height));
+    for (int y = 0; y < small.height; ++y) {
+        std::memcpy(&source[padded(small.width) * size_t(y)],
+                    small.rgb.data() + size_t(y) * small.width * 3, size_t(small.width) * 3);
+    }
+    std::vector<uint8_t> out(padded(width) * size_t(height));
+    rastello::resize(source.data(), small.width, small.height, out.data(), width, height, method,
+                     nullptr, table);
+    double sum = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width * 3; ++x) {
+            const double d = double(out[padded(width) * size_t(y) + size_t(x)]) -
+                             photo.rgb[(size_t(y) * photo.width) * 3 + size_t(x)];
+            sum += d * d;
+        }
+    }
+    return 10 * std::log10(255.0 * 255.0 * width * height * 3 / sum);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -503,6 +533,10 @@ int main(int argc, char** argv) {
         const std::vector<Sample> own = samplesOf(t);
         std::printf("test %s: rms error %.3f with the table, %.3f with zeros\n", path.c_str(),
                     rmsError(own, *table), rmsError(own, *zero));
+        std::printf("  reduced by 4 and enlarged back: PSNR %.2f dB with the table, %.2f with "
+                    "zeros, %.2f by linear interpolation\n",
+                    enlargedPsnr(t, 4, 2, *table), enlargedPsnr(t, 4, 2, *zero),
+                    enlargedPsnr(t, 4, 1, *zero));
     }
 
     // Written beside, then moved over, so a failed run leaves the old table.
