@@ -8,10 +8,11 @@
 // first of them should be the matching sample of the image one step larger.
 // The samples are grouped by the table entry that splits them; for each entry
 // the position weight and then the two accepted windows are chosen that make
-// the first outputs closest (least squares) to their targets. Entries seen too rarely to be trusted take the fit of their
-// neighbourhood. Photographs given with --test are not fitted; the tool
-// prints how well the table predicts them beside an all-zero table, and how
-// they look reduced by 4 and enlarged back, beside linear interpolation.
+// the first outputs closest (least squares) to their targets. Entries seen
+// too rarely to be trusted take the fit of their neighbourhood. Photographs
+// given with --test are not fitted; the tool prints how well the table
+// predicts them beside an all-zero table, and how they look reduced by 4 and
+// enlarged back, beside linear interpolation.
 #include <algorithm>
 #include <array>
 #include <atomic>
