@@ -1,0 +1,398 @@
+// The transform engine: sizes, quarter turns and flips as exact copies, white
+// outside the source, the box average of strong reductions, cancelling, and
+// the fast paths against a plain transcription of the per-pixel loop.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "test_support.h"
+#include "velmora/doc/editor_bits.h"
+#include "velmora/ops/rotate.h"
+#include "velmora/ops/transform.h"
+
+namespace velmora {
+namespace {
+
+using testing_support::Dib;
+using testing_support::makePattern;
+
+// An engine result that frees itself.
+struct Result {
+    DibHeader* header = nullptr;
+    DibBits* bits = nullptr;
+    ~Result() { FreeEditorBits(bits); }
+    int width() const { return header->biWidth; }
+    int height() const { return header->biHeight; }
+    // Pixel (x, y) in stored coordinates.
+    const uint8_t* at(int x, int y) const {
+        return bits + static_cast<size_t>(y) * dibStride24(width()) + static_cast<size_t>(x) * 3;
+    }
+};
+
+bool Transform(const Dib& source, const Transform2x2& t, Result& r, const ProgressCallback& p = {}) {
+    return TransformImage(&source.info.header, source.bits.data(), &r.header, &r.bits, t, p);
+}
+
+const uint8_t* Pixel(const Dib& d, int x, int y) {
+    return d.bits.data() + static_cast<size_t>(y) * d.stride() + static_cast<size_t>(x) * 3;
+}
+
+// ------------------------------------------------------------ plain loop
+
+// The engine's loop written out plainly: result columns outer, rows inner,
+// every pixel mapped back from its centre.
+struct Plain {
+    const Dib& s;
+
+    double Snap(double t) const {
+        const double r = std::nearbyint(t);
+        return std::fabs(t - r) < kSnapEpsilon ? r : t;
+    }
+    const uint8_t* Sample(int64_t x, int64_t y) const {
+        static const uint8_t white[3] = {255, 255, 255};
+        if (x < 0 || x >= s.width() || y < 0 || y >= s.height()) {
+            return white;
+        }
+        return Pixel(s, static_cast<int>(x), static_cast<int>(y));
+    }
+    double Coordinate(double p, int size) const {
+        double c = Snap(p - 0.5);
+        if (c >= -0.5 && c < 0) {
+            c = 0;
+        }
+        if (c > size - 1 && c <= size - 0.5) {
+            c = size - 1;
+        }
+        return c;
+    }
+    void Bilinear(double px, double py, uint8_t* out) const {
+        const double x = Coordinate(px, s.width()), y = Coordinate(py, s.height());
+        if (!(x >= -1 && x < s.width() && y >= -1 && y < s.height())) {
+            out[0] = out[1] = out[2] = 255;
+            return;
+        }
+        const int64_t x0 = static_cast<int64_t>(std::floor(x));
+        const int64_t y0 = static_cast<int64_t>(std::floor(y));
+        const double fx = x - std::floor(x), fy = y - std::floor(y);
+        for (int c = 0; c < 3; ++c) {
+            int top = static_cast<int>(Sample(x0 + 1, y0)[c] * fx) +
+                      static_cast<int>(Sample(x0, y0)[c] * (1 - fx));
+            int bottom = static_cast<int>(Sample(x0 + 1, y0 + 1)[c] * fx) +
+                         static_cast<int>(Sample(x0, y0 + 1)[c] * (1 - fx));
+            top = std::min(top, 255);
+            bottom = std::min(bottom, 255);
+            out[c] = static_cast<uint8_t>(std::min(
+                static_cast<int>(bottom * fy) + static_cast<int>(top * (1 - fy)), 255));
+        }
+    }
+    void Box(double px, double py, double window, uint8_t* out) const {
+        const int64_t x0 = static_cast<int64_t>(std::floor(Snap(px - 0.5 * window)));
+        const int64_t x1 = static_cast<int64_t>(std::floor(Snap(px - 0.5 * window + window)));
+        const int64_t y0 = static_cast<int64_t>(std::floor(Snap(py - 0.5 * window)));
+        const int64_t y1 = static_cast<int64_t>(std::floor(Snap(py - 0.5 * window + window)));
+        for (int c = 0; c < 3; ++c) {
+            int64_t sum = 0;
+            for (int64_t x = x0; x <= x1; ++x) {
+                for (int64_t y = y0; y <= y1; ++y) {
+                    sum += Sample(x, y)[c];
+                }
+            }
+            out[c] = static_cast<uint8_t>(sum / ((x1 - x0 + 1) * (y1 - y0 + 1)));
+        }
+    }
+    // The result's rows (stride dibStride24(width)); width 0 when there is none.
+    std::vector<uint8_t> Run(const Transform2x2& t, int& width, int& height) const {
+        double minX = 0, maxX = 0, minY = 0, maxY = 0;
+        const double corners[3][2] = {{double(s.width()), double(s.height())},
+                                      {double(s.width()), 0},
+                                      {0, double(s.height())}};
+        for (const auto& p : corners) {
+            const double X = t.m00 * p[0] + t.m01 * p[1], Y = t.m10 * p[0] + t.m11 * p[1];
+            minX = std::min(minX, X);
+            maxX = std::max(maxX, X);
+            minY = std::min(minY, Y);
+            maxY = std::max(maxY, Y);
+        }
+        width = static_cast<int>(maxX - minX + 0.9999);
+        height = static_cast<int>(maxY - minY + 0.9999);
+        const double scale = std::sqrt(std::fabs(t.m00 * t.m11 - t.m01 * t.m10));
+        Transform2x2 inv;
+        if (!InvertTransform(t, inv) || width == 0 || height == 0) {
+            width = 0;
+            return {};
+        }
+        const size_t stride = dibStride24(width);
+        std::vector<uint8_t> out(stride * height, 0);
+        for (int u = 0; u < width; ++u) {
+            for (int v = 0; v < height; ++v) {
+                const double X = u + 0.5 + minX, Y = v + 0.5 + minY;
+                const double x = inv.m00 * X + inv.m01 * Y, y = inv.m10 * X + inv.m11 * Y;
+                uint8_t* o = out.data() + v * stride + u * 3;
+                if (scale > 0.7) {
+                    Bilinear(x, y, o);
+                } else {
+                    Box(x, y, 1 / scale, o);
+                }
+            }
+        }
+        return out;
+    }
+};
+
+std::vector<uint8_t> Bytes(const Result& r) {
+    return {r.bits, r.bits + dibStride24(r.width()) * r.height()};
+}
+
+TEST(TransformEngine, FastPathsAndThreadsGiveThePlainLoopsBytes) {
+    std::mt19937 random(20240607);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<Transform2x2> transforms;
+    for (int angle : {0, 90, 180, 270}) {
+        for (int flips = 0; flips < 4; ++flips) {
+            transforms.push_back(RotationTransform(angle, flips & 1, flips & 2));
+        }
+    }
+    for (int i = 0; i < 24; ++i) {
+        transforms.push_back(
+            RotationTransform(std::floor(unit(random) * 360), unit(random) < 0.3, unit(random) < 0.3));
+    }
+    for (int i = 0; i < 16; ++i) { // resizes, enlarging and reducing, strongly too
+        transforms.push_back({0.2 + unit(random) * 2.5, 0, 0, 0.2 + unit(random) * 2.5});
+    }
+    for (int i = 0; i < 12; ++i) { // shrinking rotations and shears: the general box path
+        const double a = unit(random) * 6.3, k = 0.25 + unit(random) * 0.6;
+        transforms.push_back({k * std::cos(a), k * std::sin(a) + unit(random) * 0.2,
+                              -k * std::sin(a), k * std::cos(a)});
+    }
+    int compared = 0;
+    for (size_t i = 0; i < transforms.size(); ++i) {
+        const int w = 1 + static_cast<int>(unit(random) * 45);
+        const int h = 1 + static_cast<int>(unit(random) * 45);
+        const Dib source = makePattern(w, h, static_cast<uint32_t>(i + 1));
+        const Transform2x2& t = transforms[i];
+        int pw = 0, ph = 0;
+        const std::vector<uint8_t> plain = Plain{source}.Run(t, pw, ph);
+        Result r;
+        ASSERT_EQ(Transform(source, t, r), pw > 0) << "transform " << i;
+        if (pw == 0) {
+            continue;
+        }
+        ASSERT_EQ(r.width(), pw);
+        ASSERT_EQ(r.height(), ph);
+        EXPECT_EQ(Bytes(r), plain) << "transform " << i << " of " << w << " x " << h;
+        // The engine itself on several threads, whatever the size.
+        TransformLayout layout;
+        ASSERT_TRUE(LayoutTransform(w, h, t, layout));
+        std::vector<uint8_t> threaded(plain.size(), 0xEE);
+        const SourceImage s{source.bits.data(), w, h, source.stride()};
+        ASSERT_TRUE(RenderTransform(s, layout, threaded.data(), {}, 4));
+        EXPECT_EQ(threaded, plain) << "transform " << i << " on 4 threads";
+        ++compared;
+    }
+    EXPECT_GT(compared, 60);
+}
+
+TEST(TransformEngine, QuarterTurnsAndFlipsAreExactCopies) {
+    const Dib source = makePattern(300, 200);
+    struct Case {
+        int angle;
+        bool flipH, flipV;
+        int width, height;
+        // Where source pixel (x, y) (stored coordinates) lands.
+        int (*x)(int x, int y), (*y)(int x, int y);
+    };
+    const Case cases[] = {
+        {90, false, false, 200, 300, [](int, int y) { return y; }, [](int x, int) { return 299 - x; }},
+        {180, false, false, 300, 200, [](int x, int) { return 299 - x; },
+         [](int, int y) { return 199 - y; }},
+        {270, false, false, 200, 300, [](int, int y) { return 199 - y; },
+         [](int x, int) { return x; }},
+        {0, true, false, 300, 200, [](int x, int) { return 299 - x; }, [](int, int y) { return y; }},
+        {0, false, true, 300, 200, [](int x, int) { return x; }, [](int, int y) { return 199 - y; }},
+    };
+    for (const Case& c : cases) {
+        Result r;
+        ASSERT_TRUE(Transform(source, RotationTransform(c.angle, c.flipH, c.flipV), r));
+        ASSERT_EQ(r.width(), c.width) << c.angle;
+        ASSERT_EQ(r.height(), c.height) << c.angle;
+        int wrong = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                wrong += std::memcmp(Pixel(source, x, y), r.at(c.x(x, y), c.y(x, y)), 3) != 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "angle " << c.angle << " flips " << c.flipH << c.flipV;
+    }
+}
+
+TEST(TransformEngine, NinetyDegreesTurnsTheDisplayedImageClockwise) {
+    // The top-left pixel of the picture (the last stored row) goes to the top right.
+    Dib source = makePattern(3, 2);
+    uint8_t* topLeft = source.rowFromTop(0);
+    topLeft[0] = 1, topLeft[1] = 2, topLeft[2] = 3;
+    Result r;
+    ASSERT_TRUE(Transform(source, RotationTransform(90, false, false), r));
+    EXPECT_EQ(std::vector<uint8_t>(r.at(1, 2), r.at(1, 2) + 3), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST(TransformEngine, ArbitraryAnglesLeaveWhiteCornersAndPaddingZero) {
+    Dib source = makePattern(101, 101);
+    for (auto& b : source.bits) {
+        b = std::min<uint8_t>(b, 200); // nothing white in the picture itself
+    }
+    Result r;
+    ASSERT_TRUE(Transform(source, RotationTransform(45, false, false), r));
+    // The bounding box of the turned square: 101 × √2, rounded up.
+    EXPECT_EQ(r.width(), 143);
+    EXPECT_EQ(r.height(), 143);
+    for (auto [x, y] : {std::pair{0, 0}, {142, 0}, {0, 142}, {142, 142}, {20, 5}, {5, 122}}) {
+        EXPECT_EQ(std::vector<uint8_t>(r.at(x, y), r.at(x, y) + 3),
+                  (std::vector<uint8_t>{255, 255, 255}))
+            << x << ", " << y;
+    }
+    EXPECT_LE(r.at(71, 71)[0], 200); // the middle is picture
+    const size_t stride = dibStride24(143);
+    for (int y = 0; y < 143; ++y) {
+        EXPECT_EQ(r.bits[y * stride + 429], 0);
+    }
+}
+
+TEST(TransformEngine, HalfSizeAveragesThreeByThreeBoxes) {
+    const Dib source = makePattern(1000, 800);
+    Result r;
+    ASSERT_TRUE(Transform(source, RotationTransform(0, false, false), r)); // warm-up: identity copies
+    EXPECT_EQ(Bytes(r), std::vector<uint8_t>(source.bits.begin(), source.bits.end()));
+    ASSERT_TRUE(Transform(source, ResizeTransform(1000, 800, 500, 400), r));
+    ASSERT_EQ(r.width(), 500);
+    ASSERT_EQ(r.height(), 400);
+    for (auto [u, v] : {std::pair{0, 0}, {1, 1}, {250, 133}, {499, 399}, {498, 2}}) {
+        for (int c = 0; c < 3; ++c) {
+            int sum = 0;
+            for (int y = 2 * v; y <= 2 * v + 2; ++y) {
+                for (int x = 2 * u; x <= 2 * u + 2; ++x) {
+                    // Beyond the last column or row the box takes white.
+                    sum += x < 1000 && y < 800 ? Pixel(source, x, y)[c] : 255;
+                }
+            }
+            EXPECT_EQ(r.at(u, v)[c], sum / 9) << u << ", " << v;
+        }
+    }
+}
+
+TEST(TransformEngine, EightyPercentInterpolates) {
+    const Dib source = makePattern(1000, 800);
+    Result r;
+    ASSERT_TRUE(Transform(source, ResizeTransform(1000, 800, 800, 640), r));
+    ASSERT_EQ(r.width(), 800);
+    ASSERT_EQ(r.height(), 640);
+    // Result pixel u samples source position 1.25 u + 0.125.
+    for (auto [u, v] : {std::pair{0, 0}, {3, 7}, {401, 300}, {799, 639}}) {
+        const double x = 1.25 * u + 0.125, y = 1.25 * v + 0.125;
+        const int x0 = int(x), y0 = int(y);
+        const double fx = x - x0, fy = y - y0;
+        for (int c = 0; c < 3; ++c) {
+            const int top = int(Pixel(source, x0 + 1, y0)[c] * fx) + int(Pixel(source, x0, y0)[c] * (1 - fx));
+            const int bottom =
+                int(Pixel(source, x0 + 1, y0 + 1)[c] * fx) + int(Pixel(source, x0, y0 + 1)[c] * (1 - fx));
+            EXPECT_EQ(r.at(u, v)[c], int(bottom * fy) + int(top * (1 - fy))) << u << ", " << v;
+        }
+    }
+}
+
+TEST(TransformEngine, EnlargingKeepsTheEdgesColour) {
+    Dib source = makePattern(7, 5);
+    for (size_t i = 0; i < source.bits.size(); ++i) {
+        source.bits[i] = i % source.stride() < 21 ? 90 : 0;
+    }
+    Result r;
+    ASSERT_TRUE(Transform(source, ResizeTransform(7, 5, 21, 15), r));
+    // Truncating each product may lose a level or two, but no edge pixel is
+    // blended with the white beyond the picture.
+    for (int y = 0; y < 15; ++y) {
+        for (int x = 0; x < 21; ++x) {
+            ASSERT_GE(r.at(x, y)[0], 88) << x << ", " << y;
+            ASSERT_LE(r.at(x, y)[0], 90) << x << ", " << y;
+        }
+    }
+}
+
+TEST(TransformEngine, RefusesSingularTransformsAndEmptyResults) {
+    const Dib source = makePattern(40, 30);
+    Result r;
+    ASSERT_TRUE(Transform(source, RotationTransform(0, false, false), r));
+    const Transform2x2 refused[] = {
+        {0, 0, 0, 0},
+        {1, 2, 2, 4},              // rows dependent
+        {0.00005, 0, 0, 1},        // first pivot too small
+        {1, 0, 0, 0.00009},        // second pivot too small
+        {std::nan(""), 0, 0, 1},
+    };
+    for (const Transform2x2& t : refused) {
+        EXPECT_FALSE(Transform(source, t, r)) << t.m00 << " " << t.m01 << " " << t.m10 << " " << t.m11;
+        EXPECT_EQ(r.bits, nullptr); // the earlier result was freed
+        EXPECT_EQ(r.header, nullptr);
+    }
+    Dib empty = source;
+    empty.info.header.biWidth = 0;
+    EXPECT_FALSE(Transform(empty, RotationTransform(0, false, false), r));
+}
+
+TEST(TransformEngine, InvertsWithAndWithoutARowSwap) {
+    for (const Transform2x2& m : {Transform2x2{2, 1, 1, 3}, Transform2x2{0.1, 2, -3, 0.5},
+                                  RotationTransform(90, false, false)}) {
+        Transform2x2 inv;
+        ASSERT_TRUE(InvertTransform(m, inv));
+        EXPECT_NEAR(m.m00 * inv.m00 + m.m01 * inv.m10, 1, 1e-12);
+        EXPECT_NEAR(m.m00 * inv.m01 + m.m01 * inv.m11, 0, 1e-12);
+        EXPECT_NEAR(m.m10 * inv.m00 + m.m11 * inv.m10, 0, 1e-12);
+        EXPECT_NEAR(m.m10 * inv.m01 + m.m11 * inv.m11, 1, 1e-12);
+    }
+}
+
+TEST(TransformEngine, ReportsEveryColumnInOrderAndCancelsTheBilinearPath) {
+    const Dib source = makePattern(300, 20);
+    std::vector<int> calls;
+    Result r;
+    ASSERT_TRUE(Transform(source, RotationTransform(7, false, false), r, [&](int p) {
+        calls.push_back(p);
+        return 0;
+    }));
+    ASSERT_EQ(calls.size(), static_cast<size_t>(r.width()));
+    for (size_t u = 0; u < calls.size(); ++u) {
+        EXPECT_EQ(calls[u], static_cast<int>(u * 100 / calls.size()));
+    }
+
+    int seen = 0;
+    EXPECT_FALSE(Transform(source, RotationTransform(7, false, false), r, [&](int) {
+        return ++seen == 5 ? -1 : 0;
+    }));
+    EXPECT_EQ(seen, 5); // nothing asked after the cancel
+    EXPECT_EQ(r.bits, nullptr);
+
+    // The box average runs to its end whatever the answer.
+    seen = 0;
+    ASSERT_TRUE(Transform(source, ResizeTransform(300, 20, 60, 4), r, [&](int) {
+        ++seen;
+        return -1;
+    }));
+    EXPECT_EQ(seen, 60);
+}
+
+TEST(TransformEngine, ExpandsPaletteImages) {
+    Dib source = testing_support::makeDib(4, 2, 8);
+    source.info.header.biClrUsed = 2;
+    source.info.colors[1] = {10, 20, 30, 0};
+    source.bits[1] = 1; // bottom row, second pixel
+    Result r;
+    ASSERT_TRUE(Transform(source, RotationTransform(180, false, false), r));
+    EXPECT_EQ(r.header->biBitCount, 24);
+    EXPECT_EQ(r.header->biClrUsed, 0u);
+    EXPECT_EQ(r.header->biSizeImage, 4u * 3 * 2);
+    EXPECT_EQ(std::vector<uint8_t>(r.at(2, 1), r.at(2, 1) + 3), (std::vector<uint8_t>{10, 20, 30}));
+}
+
+} // namespace
+} // namespace velmora

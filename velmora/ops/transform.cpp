@@ -1,0 +1,79 @@
+#include "velmora/ops/transform.h"
+
+#include <cstring>
+
+#include "velmora/doc/convert_24bit.h"
+#include "velmora/doc/editor_bits.h"
+
+namespace velmora {
+
+namespace {
+
+// Frees a result passed in and clears both pointers.
+void ClearResult(DibHeader** resultHeader, DibBits** resultBits) {
+    if (resultBits) {
+        FreeEditorBits(*resultBits);
+        *resultBits = nullptr;
+    }
+    if (resultHeader) {
+        *resultHeader = nullptr;
+    }
+}
+
+} // namespace
+
+bool TransformImage(const DibHeader* sourceHeader, const DibBits* sourceBits,
+                    DibHeader** resultHeader, DibBits** resultBits, const Transform2x2& transform,
+                    const ProgressCallback& progress) {
+    ClearResult(resultHeader, resultBits);
+    if (!sourceHeader || !sourceBits || !resultHeader || !resultBits ||
+        sourceHeader->biWidth <= 0 || sourceHeader->biHeight <= 0) {
+        return false;
+    }
+    // Palette and 16-bit images are worked on as a 24-bit copy.
+    DibHeader header = *sourceHeader;
+    const DibBits* bits = sourceBits;
+    DibBits* expanded = nullptr;
+    if (sourceHeader->biBitCount != 24) {
+        expanded = ConvertTo24Bit(*reinterpret_cast<const DibInfo*>(sourceHeader), sourceBits,
+                                  header);
+        if (!expanded) {
+            return false;
+        }
+        bits = expanded;
+    }
+    struct Release {
+        DibBits* bits;
+        ~Release() { FreeEditorBits(bits); }
+    } releaseExpanded{expanded};
+
+    TransformLayout layout;
+    if (!LayoutTransform(header.biWidth, header.biHeight, transform, layout)) {
+        return false;
+    }
+    const size_t bytes = dibStride24(layout.width) * static_cast<size_t>(layout.height);
+    DibBits* out = AllocateEditorBits(bytes);
+    if (!out) {
+        return false;
+    }
+    const SourceImage source{bits, header.biWidth, header.biHeight, dibStride24(header.biWidth)};
+    if (!RenderTransform(source, layout, out, progress)) {
+        FreeEditorBits(out);
+        return false;
+    }
+    header.biWidth = layout.width;
+    header.biHeight = layout.height;
+    header.biBitCount = 24;
+    header.biCompression = kBiRgb;
+    header.biClrUsed = 0;
+    header.biClrImportant = 0;
+    header.biSizeImage = static_cast<uint32_t>(static_cast<uint64_t>(layout.width) * 3 *
+                                               static_cast<uint64_t>(layout.height));
+    auto* front = reinterpret_cast<DibHeader*>(out - kEditorHeaderRoom);
+    std::memcpy(front, &header, sizeof header);
+    *resultHeader = front;
+    *resultBits = out;
+    return true;
+}
+
+} // namespace velmora

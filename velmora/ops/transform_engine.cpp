@@ -1,0 +1,448 @@
+#include "velmora/ops/transform_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "velmora/ops/ordered_parallel.h"
+
+namespace TRANSFORM_ENGINE_NAMESPACE {
+
+namespace {
+
+constexpr uint8_t kWhitePixel[3] = {255, 255, 255};
+// Result columns per piece of work: one progress call each, in order, once the
+// piece is done; narrow enough that a piece's source reads stay in cache.
+constexpr int64_t kStripColumns = 64;
+// The largest side a result may have, and its largest size in bytes.
+constexpr int64_t kMaxSide = std::numeric_limits<int32_t>::max();
+constexpr double kMaxBytes = 1ull << 40;
+
+inline double Snap(double t) {
+    const double r = std::nearbyint(t);
+    return std::fabs(t - r) < kSnapEpsilon ? r : t;
+}
+
+// The centre of result pixel i in the bounding box's coordinates.
+inline double Centre(int64_t i, double min) { return static_cast<double>(i) + 0.5 + min; }
+
+// Bilinear sampling along one axis of `size` pixels at continuous position p.
+struct LinearAxis {
+    bool any = false;          // one of the two neighbours lies in the source
+    bool in0 = false, in1 = false;
+    int64_t i0 = 0;            // the lower neighbour
+    double f = 0, g = 0;       // weights of the upper and lower neighbour
+};
+
+inline LinearAxis MakeLinearAxis(double p, int32_t size) {
+    LinearAxis a;
+    double c = Snap(p - 0.5);
+    if (c >= -0.5 && c < 0) {
+        c = 0; // within the first pixel: its colour, not a blend with the white beyond
+    } else if (c > size - 1 && c <= size - 0.5) {
+        c = size - 1;
+    }
+    if (!(c >= -1.0 && c < size)) {
+        return a; // both neighbours outside (or no number)
+    }
+    const double floorC = std::floor(c);
+    a.any = true;
+    a.i0 = static_cast<int64_t>(floorC);
+    a.f = c - floorC;
+    a.g = 1.0 - a.f;
+    a.in0 = a.i0 >= 0;
+    a.in1 = a.i0 + 1 < size;
+    return a;
+}
+
+inline int ClipByte(int v) { return v > 255 ? 255 : v; }
+
+// Each of the six products is truncated on its own, as the sums are clipped.
+inline void LinearPixel(const SourceImage& s, const LinearAxis& ax, const LinearAxis& ay,
+                        uint8_t* out) {
+    if (!ax.any || !ay.any) {
+        out[0] = out[1] = out[2] = 255;
+        return;
+    }
+    const uint8_t* row0 = ay.in0 ? s.bits + static_cast<size_t>(ay.i0) * s.stride : nullptr;
+    const uint8_t* row1 = ay.in1 ? s.bits + static_cast<size_t>(ay.i0 + 1) * s.stride : nullptr;
+    const size_t x0 = static_cast<size_t>(ax.i0) * 3;
+    const uint8_t* p00 = row0 && ax.in0 ? row0 + x0 : kWhitePixel;
+    const uint8_t* p10 = row0 && ax.in1 ? row0 + x0 + 3 : kWhitePixel;
+    const uint8_t* p01 = row1 && ax.in0 ? row1 + x0 : kWhitePixel;
+    const uint8_t* p11 = row1 && ax.in1 ? row1 + x0 + 3 : kWhitePixel;
+    for (int c = 0; c < 3; ++c) {
+        const int top = ClipByte(static_cast<int>(p10[c] * ax.f) + static_cast<int>(p00[c] * ax.g));
+        const int bottom =
+            ClipByte(static_cast<int>(p11[c] * ax.f) + static_cast<int>(p01[c] * ax.g));
+        out[c] = static_cast<uint8_t>(
+            ClipByte(static_cast<int>(bottom * ay.f) + static_cast<int>(top * ay.g)));
+    }
+}
+
+// Box averaging along one axis: the box runs from floor(left) to
+// floor(left + window), both included; `left` is the box's edge when its
+// centre is the mapped result pixel's centre.
+struct BoxAxis {
+    int64_t span = 0;         // pixels in the box, inside the source or not
+    int64_t inLo = 0, inHi = -1; // the part inside the source
+};
+
+inline BoxAxis MakeBoxAxis(double centre, double window, int32_t size) {
+    constexpr double kFar = 1e15;
+    const double left = centre - 0.5 * window;
+    const double lo = std::clamp(std::floor(Snap(left)), -kFar, kFar);
+    const double hi = std::clamp(std::floor(Snap(left + window)), -kFar, kFar);
+    BoxAxis a;
+    const int64_t l = static_cast<int64_t>(lo);
+    const int64_t h = static_cast<int64_t>(hi);
+    a.span = h - l + 1;
+    a.inLo = std::max<int64_t>(l, 0);
+    a.inHi = std::min<int64_t>(h, size - 1);
+    return a;
+}
+
+// The mean of the box; pixels outside the source count as white.
+inline void BoxPixel(const SourceImage& s, const BoxAxis& ax, const BoxAxis& ay, uint8_t* out) {
+    const int64_t count = ax.span * ay.span;
+    uint64_t sum[3] = {0, 0, 0};
+    int64_t inside = 0;
+    if (ax.inLo <= ax.inHi && ay.inLo <= ay.inHi) {
+        inside = (ax.inHi - ax.inLo + 1) * (ay.inHi - ay.inLo + 1);
+        for (int64_t y = ay.inLo; y <= ay.inHi; ++y) {
+            const uint8_t* p = s.bits + static_cast<size_t>(y) * s.stride +
+                               static_cast<size_t>(ax.inLo) * 3;
+            uint32_t b = 0, g = 0, r = 0;
+            for (int64_t x = ax.inLo; x <= ax.inHi; ++x, p += 3) {
+                b += p[0];
+                g += p[1];
+                r += p[2];
+            }
+            sum[0] += b;
+            sum[1] += g;
+            sum[2] += r;
+        }
+    }
+    const uint64_t white = 255 * static_cast<uint64_t>(count - inside);
+    for (int c = 0; c < 3; ++c) {
+        out[c] = static_cast<uint8_t>((sum[c] + white) / static_cast<uint64_t>(count));
+    }
+}
+
+enum class Mode { Copy, SeparableLinear, SeparableBox, Linear, Box };
+
+// A quarter turn, flip or identity whose samples all land on whole pixels:
+// source column = ax·u + bx·v + cx and row = ay·u + by·v + cy.
+struct CopyMap {
+    int64_t ax = 0, bx = 0, cx = 0, ay = 0, by = 0, cy = 0;
+};
+
+bool NearUnit(double v, int64_t& rounded, double& deviation) {
+    const double r = std::nearbyint(v);
+    if (r < -1 || r > 1) {
+        return false;
+    }
+    rounded = static_cast<int64_t>(r);
+    deviation = std::fabs(v - r);
+    return true;
+}
+
+// Finds the copy map when every sample of the plain loop snaps to a whole
+// pixel given by it. The deviation of any sample from the map is bounded by
+// the entries' distance from whole numbers times the largest coordinate plus
+// rounding, both far below kSnapEpsilon under the limits checked here; the
+// corners are checked against the plain computation as well.
+bool FindCopyMap(const SourceImage& s, const TransformLayout& l, CopyMap& map) {
+    if (l.boxAverage) {
+        return false;
+    }
+    const Transform2x2& m = l.inverse;
+    double d00, d01, d10, d11;
+    if (!NearUnit(m.m00, map.ax, d00) || !NearUnit(m.m01, map.bx, d01) ||
+        !NearUnit(m.m10, map.ay, d10) || !NearUnit(m.m11, map.by, d11)) {
+        return false;
+    }
+    // A signed permutation.
+    if (std::abs(map.ax) + std::abs(map.bx) != 1 || std::abs(map.ay) + std::abs(map.by) != 1 ||
+        std::abs(map.ax) == std::abs(map.ay)) {
+        return false;
+    }
+    const double reach = static_cast<double>(l.width) + l.height + std::fabs(l.minX) +
+                         std::fabs(l.minY) + 2;
+    if (reach > (1 << 24) || (d00 + d01 + d10 + d11) * reach > 1e-7) {
+        return false;
+    }
+    auto coordinate = [&](double p) { return Snap(p - 0.5); };
+    const double x0 = coordinate(m.m00 * Centre(0, l.minX) + m.m01 * Centre(0, l.minY));
+    const double y0 = coordinate(m.m10 * Centre(0, l.minX) + m.m11 * Centre(0, l.minY));
+    if (x0 != std::floor(x0) || y0 != std::floor(y0)) {
+        return false;
+    }
+    map.cx = static_cast<int64_t>(x0);
+    map.cy = static_cast<int64_t>(y0);
+    for (int64_t u : {int64_t{0}, int64_t{l.width} - 1}) {
+        for (int64_t v : {int64_t{0}, int64_t{l.height} - 1}) {
+            const double U = Centre(u, l.minX), V = Centre(v, l.minY);
+            const LinearAxis ax = MakeLinearAxis(m.m00 * U + m.m01 * V, s.width);
+            const LinearAxis ay = MakeLinearAxis(m.m10 * U + m.m11 * V, s.height);
+            const int64_t sx = map.ax * u + map.bx * v + map.cx;
+            const int64_t sy = map.ay * u + map.by * v + map.cy;
+            const bool inside = sx >= 0 && sx < s.width && sy >= 0 && sy < s.height;
+            if (inside && !(ax.any && ay.any && ax.i0 == sx && ax.f == 0 && ay.i0 == sy &&
+                            ay.f == 0)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+class Renderer {
+public:
+    Renderer(const SourceImage& source, const TransformLayout& layout, uint8_t* result)
+        : s_(source), l_(layout), out_(result), stride_(dibStride24(layout.width)) {
+        const bool separable = layout.inverse.m01 == 0 && layout.inverse.m10 == 0;
+        if (FindCopyMap(source, layout, map_)) {
+            mode_ = Mode::Copy;
+        } else if (separable) {
+            mode_ = layout.boxAverage ? Mode::SeparableBox : Mode::SeparableLinear;
+        } else {
+            mode_ = layout.boxAverage ? Mode::Box : Mode::Linear;
+        }
+        // With a diagonal inverse, x depends on the column only and y on the
+        // row only (the other product is a zero), so each is worked out once.
+        const Transform2x2& m = layout.inverse;
+        if (mode_ == Mode::SeparableLinear) {
+            columnsLinear_.resize(static_cast<size_t>(layout.width));
+            for (int64_t u = 0; u < layout.width; ++u) {
+                columnsLinear_[u] = MakeLinearAxis(m.m00 * Centre(u, layout.minX), source.width);
+            }
+            rowsLinear_.resize(static_cast<size_t>(layout.height));
+            for (int64_t v = 0; v < layout.height; ++v) {
+                rowsLinear_[v] = MakeLinearAxis(m.m11 * Centre(v, layout.minY), source.height);
+            }
+        } else if (mode_ == Mode::SeparableBox) {
+            columnsBox_.resize(static_cast<size_t>(layout.width));
+            for (int64_t u = 0; u < layout.width; ++u) {
+                columnsBox_[u] =
+                    MakeBoxAxis(m.m00 * Centre(u, layout.minX), layout.window, source.width);
+            }
+            rowsBox_.resize(static_cast<size_t>(layout.height));
+            for (int64_t v = 0; v < layout.height; ++v) {
+                rowsBox_[v] =
+                    MakeBoxAxis(m.m11 * Centre(v, layout.minY), layout.window, source.height);
+            }
+        }
+    }
+
+    int64_t strips() const { return (l_.width + kStripColumns - 1) / kStripColumns; }
+
+    // Every row of result columns [u0, u1).
+    void Strip(int64_t k) const {
+        const int64_t u0 = k * kStripColumns;
+        const int64_t u1 = std::min<int64_t>(u0 + kStripColumns, l_.width);
+        const Transform2x2& m = l_.inverse;
+        for (int64_t v = 0; v < l_.height; ++v) {
+            uint8_t* out = out_ + static_cast<size_t>(v) * stride_ + static_cast<size_t>(u0) * 3;
+            switch (mode_) {
+            case Mode::Copy: CopyRun(u0, u1, v, out); break;
+            case Mode::SeparableLinear: {
+                const LinearAxis& ay = rowsLinear_[v];
+                for (int64_t u = u0; u < u1; ++u, out += 3) {
+                    LinearPixel(s_, columnsLinear_[u], ay, out);
+                }
+                break;
+            }
+            case Mode::SeparableBox: {
+                const BoxAxis& ay = rowsBox_[v];
+                for (int64_t u = u0; u < u1; ++u, out += 3) {
+                    BoxPixel(s_, columnsBox_[u], ay, out);
+                }
+                break;
+            }
+            case Mode::Linear: {
+                const double V = Centre(v, l_.minY);
+                for (int64_t u = u0; u < u1; ++u, out += 3) {
+                    const double U = Centre(u, l_.minX);
+                    LinearPixel(s_, MakeLinearAxis(m.m00 * U + m.m01 * V, s_.width),
+                                MakeLinearAxis(m.m10 * U + m.m11 * V, s_.height), out);
+                }
+                break;
+            }
+            case Mode::Box: {
+                const double V = Centre(v, l_.minY);
+                for (int64_t u = u0; u < u1; ++u, out += 3) {
+                    const double U = Centre(u, l_.minX);
+                    BoxPixel(s_, MakeBoxAxis(m.m00 * U + m.m01 * V, l_.window, s_.width),
+                             MakeBoxAxis(m.m10 * U + m.m11 * V, l_.window, s_.height), out);
+                }
+                break;
+            }
+            }
+        }
+    }
+
+private:
+    void CopyRun(int64_t u0, int64_t u1, int64_t v, uint8_t* out) const {
+        int64_t sx = map_.ax * u0 + map_.bx * v + map_.cx;
+        int64_t sy = map_.ay * u0 + map_.by * v + map_.cy;
+        const int64_t n = u1 - u0;
+        const int64_t lastX = sx + map_.ax * (n - 1), lastY = sy + map_.ay * (n - 1);
+        const bool allInside = std::min(sx, lastX) >= 0 && std::max(sx, lastX) < s_.width &&
+                               std::min(sy, lastY) >= 0 && std::max(sy, lastY) < s_.height;
+        if (allInside) {
+            const uint8_t* p = s_.bits + static_cast<size_t>(sy) * s_.stride +
+                               static_cast<size_t>(sx) * 3;
+            const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(map_.ay) *
+                                            static_cast<std::ptrdiff_t>(s_.stride) +
+                                        static_cast<std::ptrdiff_t>(map_.ax) * 3;
+            if (step == 3) {
+                std::memcpy(out, p, static_cast<size_t>(n) * 3);
+                return;
+            }
+            for (int64_t i = 0; i < n; ++i, p += step, out += 3) {
+                out[0] = p[0];
+                out[1] = p[1];
+                out[2] = p[2];
+            }
+            return;
+        }
+        for (int64_t i = 0; i < n; ++i, sx += map_.ax, sy += map_.ay, out += 3) {
+            const uint8_t* p = sx >= 0 && sx < s_.width && sy >= 0 && sy < s_.height
+                                   ? s_.bits + static_cast<size_t>(sy) * s_.stride +
+                                         static_cast<size_t>(sx) * 3
+                                   : kWhitePixel;
+            out[0] = p[0];
+            out[1] = p[1];
+            out[2] = p[2];
+        }
+    }
+
+    const SourceImage& s_;
+    const TransformLayout& l_;
+    uint8_t* out_;
+    size_t stride_;
+    Mode mode_ = Mode::Linear;
+    CopyMap map_;
+    std::vector<LinearAxis> columnsLinear_, rowsLinear_;
+    std::vector<BoxAxis> columnsBox_, rowsBox_;
+};
+
+} // namespace
+
+bool InvertTransform(const Transform2x2& m, Transform2x2& inverse) {
+    if (!std::isfinite(m.m00) || !std::isfinite(m.m01) || !std::isfinite(m.m10) ||
+        !std::isfinite(m.m11)) {
+        return false;
+    }
+    // [a | e] with a the matrix and e the identity, row by row.
+    double a[2][2] = {{m.m00, m.m01}, {m.m10, m.m11}};
+    double e[2][2] = {{1, 0}, {0, 1}};
+    if (std::fabs(a[0][0]) < std::fabs(a[1][0])) {
+        std::swap(a[0], a[1]);
+        std::swap(e[0], e[1]);
+    }
+    if (std::fabs(a[0][0]) < kMinPivot) {
+        return false;
+    }
+    const double below = a[1][0] / a[0][0];
+    a[1][1] -= below * a[0][1];
+    e[1][0] -= below * e[0][0];
+    e[1][1] -= below * e[0][1];
+    if (std::fabs(a[1][1]) < kMinPivot) {
+        return false;
+    }
+    const double above = a[0][1] / a[1][1];
+    e[0][0] -= above * e[1][0];
+    e[0][1] -= above * e[1][1];
+    inverse.m00 = e[0][0] / a[0][0];
+    inverse.m01 = e[0][1] / a[0][0];
+    inverse.m10 = e[1][0] / a[1][1];
+    inverse.m11 = e[1][1] / a[1][1];
+    return true;
+}
+
+bool LayoutTransform(int32_t sourceWidth, int32_t sourceHeight, const Transform2x2& t,
+                     TransformLayout& layout) {
+    if (sourceWidth <= 0 || sourceHeight <= 0) {
+        return false;
+    }
+    TransformLayout l;
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    const double w = sourceWidth, h = sourceHeight;
+    for (const auto& [x, y] : {std::pair{w, h}, std::pair{w, 0.0}, std::pair{0.0, h}}) {
+        const double X = t.m00 * x + t.m01 * y;
+        const double Y = t.m10 * x + t.m11 * y;
+        minX = std::min(minX, X);
+        maxX = std::max(maxX, X);
+        minY = std::min(minY, Y);
+        maxY = std::max(maxY, Y);
+    }
+    const double width = std::trunc(maxX - minX + 0.9999);
+    const double height = std::trunc(maxY - minY + 0.9999);
+    l.scale = std::sqrt(std::fabs(t.m00 * t.m11 - t.m01 * t.m10));
+    if (!InvertTransform(t, l.inverse) || !(width >= 1) || !(height >= 1) || width > kMaxSide ||
+        height > kMaxSide || static_cast<double>(dibStride24(static_cast<int64_t>(width))) * height >
+                                 kMaxBytes) {
+        return false;
+    }
+    l.width = static_cast<int32_t>(width);
+    l.height = static_cast<int32_t>(height);
+    l.minX = minX;
+    l.minY = minY;
+    l.boxAverage = !(l.scale > kBilinearMinScale);
+    l.window = 1.0 / l.scale;
+    layout = l;
+    return true;
+}
+
+bool RenderTransform(const SourceImage& source, const TransformLayout& layout, uint8_t* result,
+#if TRANSFORM_ENGINE_PROGRESS
+                     const ProgressCallback& progress,
+#endif
+                     int threads) {
+    if (!source.bits || !result || source.width <= 0 || source.height <= 0 || layout.width <= 0 ||
+        layout.height <= 0) {
+        return false;
+    }
+    try {
+        // Made first: it is the only step that can fail, and nothing is written yet.
+        const Renderer renderer(source, layout, result);
+        const size_t stride = dibStride24(layout.width);
+        const size_t padding = stride - static_cast<size_t>(layout.width) * 3;
+        if (padding > 0) {
+            for (int64_t v = 0; v < layout.height; ++v) {
+                std::memset(result + static_cast<size_t>(v) * stride + stride - padding, 0,
+                            padding);
+            }
+        }
+        const int64_t strips = renderer.strips();
+        if (threads <= 0) {
+            threads = quorvelle_parallel::ChooseThreads(
+                static_cast<int64_t>(layout.width) * layout.height, strips);
+        }
+        auto work = [&](int64_t k) { renderer.Strip(k); };
+#if TRANSFORM_ENGINE_PROGRESS
+        if (progress) {
+            const bool cancellable = !layout.boxAverage;
+            return quorvelle_parallel::RunOrdered(strips, threads, work, [&](int64_t k) {
+                const int64_t u1 = std::min<int64_t>((k + 1) * kStripColumns, layout.width);
+                for (int64_t u = k * kStripColumns; u < u1; ++u) {
+                    const int answer = progress(static_cast<int>(u * 100 / layout.width));
+                    if (answer < 0 && cancellable) {
+                        return false;
+                    }
+                }
+                return true;
+            });
+        }
+#endif
+        return quorvelle_parallel::RunOrdered(strips, threads, work, [](int64_t) { return true; });
+    } catch (...) {
+        return false; // no memory for the tables
+    }
+}
+
+} // namespace TRANSFORM_ENGINE_NAMESPACE
