@@ -59,6 +59,17 @@ TAVIX_API void DeleteILImage(TavixILImage* image);
 // leaves no file behind under that name and never harms a file already there.
 TAVIX_API int WriteDib2Gif(const char* path, const void* packedBitmap);
 
+// Scales a bitmap in memory to size[0] x size[1] (with keepAspect, by the
+// smaller of the two factors, the other side rounded up) with the editor's
+// transform engine: bilinear down to a factor of 0.7, box averages below.
+// Sources of any depth give 24 bits; the header receives the source's with
+// the new size, 24 bits and no palette; the caller's buffer must hold
+// dibStride24(width) * height bytes of the result. False, header and buffer
+// untouched, for a result of no pixels or an unreadable source.
+TAVIX_API bool ResizeImage(const DibHeader* sourceHeader, const DibBits* sourceBits,
+                           DibHeader* resultHeader, DibBits* resultBits, const int32_t* size,
+                           bool keepAspect);
+
 } // extern "C"
 
 // Thumbnails and icon tiles.
