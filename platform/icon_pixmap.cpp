@@ -4,9 +4,7 @@ namespace platform {
 
 namespace {
 
-bool maskBit(const Bitmap& mask, int x, int y) {
-    return (mask.rowAt(y)[x / 8] >> (7 - x % 8)) & 1;
-}
+bool maskBit(const Bitmap& mask, int x, int y) { return (mask.rowAt(y)[x / 8] >> (7 - x % 8)) & 1; }
 
 } // namespace
 

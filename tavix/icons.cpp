@@ -86,7 +86,8 @@ std::unique_ptr<uint8_t, FreeDeleter> nearestCopy(const uint8_t* rows, int32_t w
     const size_t sourceStride = dibStride24(w);
     const size_t stride = dibStride24(width);
     for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* in = rows + static_cast<size_t>(lines[static_cast<size_t>(y)]) * sourceStride;
+        const uint8_t* in =
+            rows + static_cast<size_t>(lines[static_cast<size_t>(y)]) * sourceStride;
         uint8_t* out = copy.get() + static_cast<size_t>(y) * stride;
         for (int32_t x = 0; x < width; ++x, out += 3) {
             std::memcpy(out, in + 3 * static_cast<size_t>(columns[static_cast<size_t>(x)]), 3);

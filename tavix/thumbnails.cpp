@@ -102,10 +102,10 @@ bool makeThumbnail(const char* path, int32_t maxWidth, int32_t maxHeight, DibHea
     if (size.width != width || size.height != height) {
         scaled.reset(static_cast<uint8_t*>(
             std::malloc(static_cast<size_t>(size.width) * static_cast<size_t>(size.height) * 3)));
-        if (!scaled || !scaleLinear(rgb, static_cast<uint32_t>(width),
-                                    static_cast<uint32_t>(height), 3, scaled.get(),
-                                    static_cast<uint32_t>(size.width),
-                                    static_cast<uint32_t>(size.height))) {
+        if (!scaled ||
+            !scaleLinear(rgb, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 3,
+                         scaled.get(), static_cast<uint32_t>(size.width),
+                         static_cast<uint32_t>(size.height))) {
             return false;
         }
         rgb = scaled.get();

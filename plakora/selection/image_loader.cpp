@@ -26,8 +26,8 @@ bool LoadPreviewImage(const char* path, bool thumbnailMode, const PreviewImage& 
         }
         int32_t fullSize[2] = {0, 0};
         int32_t bits = 0;
-        if (!GetThumbnailEx(path, kPreviewSide, kPreviewSide, &info.header, block, fullSize,
-                            &bits, false)) {
+        if (!GetThumbnailEx(path, kPreviewSide, kPreviewSide, &info.header, block, fullSize, &bits,
+                            false)) {
             std::free(block);
             return false;
         }

@@ -35,8 +35,8 @@ TEST(PlatformBitmaps, FillFrameAndDrawAreClippedAndTopDownInDeviceRows) {
     platform::frameRect(b.b, {1, 1, 6, 4}, grey);
     for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 7; ++x) {
-            const bool frame = x >= 1 && x <= 5 && y >= 1 && y <= 3 &&
-                               (x == 1 || x == 5 || y == 1 || y == 3);
+            const bool frame =
+                x >= 1 && x <= 5 && y >= 1 && y <= 3 && (x == 1 || x == 5 || y == 1 || y == 3);
             EXPECT_TRUE(same(at(*b.b, x, y), frame ? grey : white)) << x << "," << y;
         }
     }
@@ -44,7 +44,7 @@ TEST(PlatformBitmaps, FillFrameAndDrawAreClippedAndTopDownInDeviceRows) {
     EXPECT_EQ(b->rowAt(0), b->bits + 4 * b->stride());
 
     // A 2 x 2 picture, stored bottom-up: its first stored row is its bottom.
-    const uint8_t picture[2 * 8] = {1, 2, 3, 4, 5, 6, 0, 0, // bottom row
+    const uint8_t picture[2 * 8] = {1, 2, 3, 4,  5,  6,  0, 0, // bottom row
                                     7, 8, 9, 10, 11, 12, 0, 0};
     platform::drawDib24(b.b, 6, 4, 2, 2, picture); // only its top-left pixel lands
     EXPECT_TRUE(same(at(*b.b, 6, 4), {9, 8, 7}));

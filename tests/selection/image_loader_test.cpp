@@ -52,14 +52,16 @@ TEST_F(ImageLoader, ThumbnailModeReducesToFit400AndDescribesTheFile) {
         const char* size;
         const char* format;
         int width, height, fullWidth, fullHeight, depth;
+        std::vector<std::string> options;
     } cases[] = {
-        {"photo.jpg", "3000x2000", "JPG", 400, 267, 3000, 2000, 24},
-        {"small.png", "200x100", "PNG24", 200, 100, 200, 100, 24},
-        {"tall.jpg", "500x1500", "JPG", 133, 400, 500, 1500, 24},
+        {"photo.jpg", "3000x2000", "JPG", 400, 267, 3000, 2000, 24, {}},
+        {"small.png", "200x100", "PNG24", 200, 100, 200, 100, 24, {}},
+        {"tall.jpg", "500x1500", "JPG", 133, 400, 500, 1500, 24, {}},
+        {"gray.jpg", "900x450", "JPG", 400, 200, 900, 450, 8, {"-colorspace", "Gray"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = make(c.name, c.size, c.format);
+        const std::string path = make(c.name, c.size, c.format, c.options);
         Outputs out;
         ASSERT_TRUE(plakora::LoadPreviewImage(path.c_str(), true, out.view()));
         EXPECT_EQ(out.header.header.biWidth, c.width);

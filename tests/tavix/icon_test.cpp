@@ -66,8 +66,8 @@ void expectLayout(const platform::Bitmap& b, const platform::Rect& r, platform::
         for (int x = 0; x < b.width; ++x) {
             const bool outer = x == 0 || y == 0 || x == b.width - 1 || y == b.height - 1;
             const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-            const bool inner = inside && (x == r.left || y == r.top || x == r.right - 1 ||
-                                          y == r.bottom - 1);
+            const bool inner =
+                inside && (x == r.left || y == r.top || x == r.right - 1 || y == r.bottom - 1);
             const platform::Colour want = outer || inner ? kGrey : inside ? picture : kWhite;
             ASSERT_TRUE(same(at(b, x, y), want)) << "at " << x << "," << y;
         }
@@ -161,8 +161,8 @@ TEST(Icons, EightBitScreenDithersThePictureToThreeLevels) {
 TEST(Icons, TileOfAFileOnBothScreens) {
     ts::TempDir dir;
     const std::string photo = dir.file("photo.jpg");
-    ASSERT_EQ(ts::runProcess({"convert", "-seed", "2", "-size", "900x900", "plasma:",
-                              "-quality", "90", photo})
+    ASSERT_EQ(ts::runProcess(
+                  {"convert", "-seed", "2", "-size", "900x900", "plasma:", "-quality", "90", photo})
                   .exitCode,
               0);
     const platform::Size size{71, 71};

@@ -6,6 +6,7 @@
 #include <IL/il.h>
 #include <IL/ilu.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -27,14 +28,22 @@ protected:
         dir = new ts::TempDir;
         make("photo.jpg", "3000x2000", {"gradient:#f04020-#2040f0", "-quality", "90"});
         make("small.jpg", "280x200", {"plasma:red-blue", "-quality", "90"});
+        // Chroma at half resolution, where turning fancy upsampling off shows.
+        make("sub420.jpg", "800x600",
+             {"plasma:orange-navy", "-quality", "85", "-sampling-factor", "2x2"});
+        make("small420.jpg", "280x200",
+             {"plasma:red-green", "-quality", "85", "-sampling-factor", "2x2"});
+        make("progressive.jpg", "800x600",
+             {"plasma:yellow-purple", "-quality", "85", "-sampling-factor", "2x2", "-interlace",
+              "Plane"});
         make("wide.png", "640x480", {"plasma:green-yellow"}, "PNG24");
         make("fits.png", "300x200", {"plasma:red-blue"}, "PNG24");
         make("little.png", "100x50", {"plasma:red-blue"}, "PNG24");
         make("thin.png", "1000x1", {"gradient:red-blue"}, "PNG24");
         make("deep.png", "64x48", {"gradient:red-blue", "-depth", "16"}, "PNG48");
         make("gray.png", "64x48", {"gradient:", "-colorspace", "Gray"}, "PNG8");
-        make("alpha.png", "64x48", {"gradient:", "-alpha", "set", "-channel", "A", "-evaluate",
-                                    "set", "50%"}, "PNG32");
+        make("alpha.png", "64x48",
+             {"gradient:", "-alpha", "set", "-channel", "A", "-evaluate", "set", "50%"}, "PNG32");
     }
     static void TearDownTestSuite() {
         delete dir;
@@ -63,8 +72,7 @@ struct Thumb {
     int32_t bits = -1;
     bool ok = false;
 
-    Thumb(const std::string& path, int maxWidth, int maxHeight, bool alwaysScale,
-          bool ex = true) {
+    Thumb(const std::string& path, int maxWidth, int maxHeight, bool alwaysScale, bool ex = true) {
         buffer.assign(dibImageBytes(maxWidth, maxHeight, 24) + kGuard, 0xA5);
         ok = ex ? GetThumbnailEx(path.c_str(), maxWidth, maxHeight, &info.header, buffer.data(),
                                  full, &bits, alwaysScale)
@@ -126,6 +134,47 @@ TEST_F(Thumbnails, JpegIsDecodedReducedAndRemembersItsFullSize) {
     }
 }
 
+// libjpeg's own decoder program at the same scale without fancy upsampling
+// gives the same pixels as the reduced decoding.
+TEST_F(Thumbnails, ReducedDecodingIsLibjpegsAtTheChosenScaleWithoutFancyUpsampling) {
+    struct Case {
+        const char* file;
+        int largest, denominator;
+    } cases[] = {
+        {"sub420.jpg", 71, 8},  {"sub420.jpg", 200, 4},  {"sub420.jpg", 300, 2},
+        {"sub420.jpg", 500, 1}, {"small420.jpg", 32, 1}, {"progressive.jpg", 150, 4},
+    };
+    InitDllData();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " for " + std::to_string(c.largest));
+        const ts::ProcessResult djpeg =
+            ts::runProcess({"djpeg", "-scale", "1/" + std::to_string(c.denominator), "-nosmooth",
+                            "-ppm", path(c.file)});
+        ASSERT_EQ(djpeg.exitCode, 0) << djpeg.err;
+        int w = 0, h = 0, maxval = 0, consumed = 0;
+        ASSERT_EQ(std::sscanf(djpeg.out.c_str(), "P6 %d %d %d%n", &w, &h, &maxval, &consumed), 3);
+        const std::string theirs = djpeg.out.substr(static_cast<size_t>(consumed) + 1);
+        ASSERT_EQ(theirs.size(), static_cast<size_t>(w) * h * 3);
+
+        const std::vector<uint8_t> bytes = ts::readFile(path(c.file));
+        tavix::BoundImage image;
+        int fullWidth = 0, fullHeight = 0;
+        ASSERT_TRUE(
+            tavix::loadJpegReduced(bytes.data(), bytes.size(), c.largest, fullWidth, fullHeight));
+        ASSERT_EQ(ilGetInteger(IL_IMAGE_WIDTH), w);
+        ASSERT_EQ(ilGetInteger(IL_IMAGE_HEIGHT), h);
+        ASSERT_EQ(ilGetInteger(IL_IMAGE_ORIGIN), IL_ORIGIN_UPPER_LEFT);
+        const auto* ours = reinterpret_cast<const char*>(ilGetData());
+        EXPECT_TRUE(std::equal(theirs.begin(), theirs.end(), ours));
+    }
+    // With fancy upsampling the same decoder gives other pixels: the fixture
+    // shows the difference.
+    const ts::ProcessResult fancy = ts::runProcess({"djpeg", "-ppm", path("small420.jpg")});
+    const ts::ProcessResult plain =
+        ts::runProcess({"djpeg", "-nosmooth", "-ppm", path("small420.jpg")});
+    EXPECT_NE(fancy.out, plain.out);
+}
+
 TEST_F(Thumbnails, BoxesSizesAndDepths) {
     struct Case {
         const char* file;
@@ -143,7 +192,7 @@ TEST_F(Thumbnails, BoxesSizesAndDepths) {
         {"gray.png", 400, false, true, 64, 48, 64, 48, 8},
         {"alpha.png", 32, false, true, 32, 24, 64, 48, 32},
         {"deep.png", 400, false, true, 64, 48, 64, 48, 48},
-        {"thin.png", 71, true, true, 71, 1, 1000, 1, 24}, // never thinner than a pixel
+        {"thin.png", 71, true, true, 71, 1, 1000, 1, 24},        // never thinner than a pixel
         {"little.png", 400, false, false, 400, 200, -1, -1, -1}, // GetThumbnail enlarges
     };
     for (const Case& c : cases) {
@@ -245,7 +294,7 @@ TEST_F(Thumbnails, FilesThatCannotBeReadFailAndTouchNothing) {
     ASSERT_TRUE(ts::writeFile(path("jpeg-named.png"), jpeg));
     ASSERT_TRUE(ts::writeFile(path("noise.jpg"), std::vector<uint8_t>(5000, 0xFF)));
     ASSERT_TRUE(ts::writeFile(path("empty.jpg"), {}));
-    const char* files[] = {"missing.jpg", "cut.jpg",   "header-only.jpg", "png-named.jpg",
+    const char* files[] = {"missing.jpg",    "cut.jpg",   "header-only.jpg", "png-named.jpg",
                            "jpeg-named.png", "noise.jpg", "empty.jpg"};
     for (const char* name : files) {
         SCOPED_TRACE(name);
