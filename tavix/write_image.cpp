@@ -1,5 +1,6 @@
 // The write exports: WriteImage by extension (GIF through Tavix's own writer)
 // and Convert from one file to another.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -19,7 +20,56 @@ namespace tavix {
 
 namespace {
 
-bool saveAs(ILenum type, const char* path) {
+// The image library's savers do not look at what their writes return: on a
+// full disk, or past the process's file size limit, they finish a truncated
+// file and report success. Its file access goes through these instead while a
+// save runs, and any short write, failed seek or failed close marks the save
+// as failed. The library runs one save at a time (its state is global).
+bool writeFailed = false;
+
+ILHANDLE ILAPIENTRY checkedOpen(ILconst_string path) {
+    FILE* file = std::fopen(path, "wb");
+    if (!file) {
+        writeFailed = true;
+    }
+    return file;
+}
+
+void ILAPIENTRY checkedClose(ILHANDLE handle) {
+    if (handle && std::fclose(static_cast<FILE*>(handle)) != 0) {
+        writeFailed = true;
+    }
+}
+
+ILint ILAPIENTRY checkedPutc(ILubyte c, ILHANDLE handle) {
+    const int result = std::fputc(c, static_cast<FILE*>(handle));
+    if (result == EOF) {
+        writeFailed = true;
+    }
+    return result;
+}
+
+ILint ILAPIENTRY checkedSeek(ILHANDLE handle, ILint offset, ILint origin) {
+    const int result = std::fseek(static_cast<FILE*>(handle), offset, origin);
+    if (result != 0) {
+        writeFailed = true;
+    }
+    return result;
+}
+
+ILint ILAPIENTRY checkedTell(ILHANDLE handle) {
+    return static_cast<ILint>(std::ftell(static_cast<FILE*>(handle)));
+}
+
+ILint ILAPIENTRY checkedWrite(const void* buffer, ILuint size, ILuint count, ILHANDLE handle) {
+    const size_t written = std::fwrite(buffer, size, count, static_cast<FILE*>(handle));
+    if (written != count) {
+        writeFailed = true;
+    }
+    return static_cast<ILint>(written);
+}
+
+bool saveThroughLibrary(ILenum type, const char* path) {
     switch (type) {
     case IL_JASC_PAL: return ilSavePal(path) == IL_TRUE;
     case IL_CHEAD: {
@@ -28,6 +78,14 @@ bool saveAs(ILenum type, const char* path) {
     }
     default: return ilSave(type, path) == IL_TRUE;
     }
+}
+
+bool saveAs(ILenum type, const char* path) {
+    writeFailed = false;
+    ilSetWrite(checkedOpen, checkedClose, checkedPutc, checkedSeek, checkedTell, checkedWrite);
+    const bool saved = saveThroughLibrary(type, path);
+    ilResetWrite();
+    return saved && !writeFailed;
 }
 
 bool currentHasAlpha() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ struct ProcessResult {
     std::string out;   // what it wrote to standard output
     std::string err;   // what it wrote to standard error
 };
+
+// Runs body in a child process whose files may not grow past limit bytes (and
+// that ignores the signal for going past it), so that what body writes meets
+// a real write error. Answers the exit status body's result gives the child,
+// or -1 when the child could not run or did not end normally.
+int exitStatusWithFileSizeLimit(unsigned long long limit, const std::function<int()>& body);
 
 // Runs a program with an argument list (no shell) and waits for it.
 ProcessResult runProcess(const std::vector<std::string>& argv);

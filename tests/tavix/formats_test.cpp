@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "tavix/tavix.h"
 #include "test_support.h"
@@ -369,5 +370,33 @@ INSTANTIATE_TEST_SUITE_P(Tavix, WriteFormat, ::testing::ValuesIn(kWriteCases),
                              }
                              return name;
                          });
+
+// The image library's savers finish a truncated file and report success when
+// their writes fail. A write that meets a real write error (the file may not
+// grow past 4096 bytes) must answer false and leave the file it was to
+// replace as it was, with no temporary file left behind.
+TEST(WriteImage, AWriteErrorAnswersFalseAndKeepsTheOldFile) {
+    InitDllData();
+    const ts::Dib picture = ts::makePattern(300, 200, 5);
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    ts::TempDir dir;
+    for (const char* extension : {"png", "jpg", "bmp", "tif", "tga", "pcx", "ppm", "sgi", "psd"}) {
+        SCOPED_TRACE(extension);
+        const std::string path = dir.file(std::string("existing.") + extension);
+        ASSERT_TRUE(ts::writeFile(path, old));
+        const auto write = [&] {
+            return WriteImage(path.c_str(), &picture.info.header, picture.bits.data()) ? 1 : 0;
+        };
+        EXPECT_EQ(ts::exitStatusWithFileSizeLimit(4096, write), 0);
+        EXPECT_EQ(ts::readFile(path), old);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+        // Without the limit the same call replaces the file.
+        EXPECT_EQ(ts::exitStatusWithFileSizeLimit(~0ull, write), 1);
+        EXPECT_GT(ts::readFile(path).size(), 4096u);
+        std::filesystem::remove(path);
+    }
+}
 
 } // namespace

@@ -544,20 +544,8 @@ TEST(GifWriter, FolderThatTakesNoFileGivesZero) {
 // the writer meets a real write error; answers the writer's result, or -1.
 int writeWithFileSizeLimit(const std::string& path, const std::vector<uint8_t>& packed,
                            rlim_t limit) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit rl{limit, limit};
-        if (setrlimit(RLIMIT_FSIZE, &rl) != 0) {
-            _exit(99);
-        }
-        _exit(WriteDib2Gif(path.c_str(), packed.data()));
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status) == 99 ? -1 : WEXITSTATUS(status);
+    return exitStatusWithFileSizeLimit(limit,
+                                       [&] { return WriteDib2Gif(path.c_str(), packed.data()); });
 }
 
 TEST(GifWriter, WriteErrorGivesZeroAndHarmsNoFile) {
