@@ -19,8 +19,7 @@ extern "C" TAVIX_API bool ResizeImage(const DibHeader* sourceHeader, const DibBi
                                       DibHeader* resultHeader, DibBits* resultBits,
                                       const int32_t* size, bool keepAspect) {
     if (!sourceHeader || !sourceBits || !resultHeader || !resultBits || !size ||
-        sourceHeader->biWidth <= 0 || sourceHeader->biHeight <= 0 || size[0] <= 0 ||
-        size[1] <= 0) {
+        sourceHeader->biWidth <= 0 || sourceHeader->biHeight <= 0 || size[0] <= 0 || size[1] <= 0) {
         return false;
     }
     // Anything but 24 bits is widened first; the copy is freed on every path.

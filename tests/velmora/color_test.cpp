@@ -111,8 +111,11 @@ TEST(ColorProcessor, ZeroParametersReproduceTheImageExactly) {
 TEST(ColorProcessor, TableLoopMatchesThePlainTranscription) {
     std::mt19937 rng(11);
     for (int round = 0; round < 40; ++round) {
-        const int w = 1 + static_cast<int>(rng() % 37);
-        const int h = 1 + static_cast<int>(rng() % 9);
+        // The last rounds are large enough to be shared among threads in
+        // bands of rows.
+        const bool large = round >= 36;
+        const int w = large ? 600 + static_cast<int>(rng() % 50) : 1 + static_cast<int>(rng() % 37);
+        const int h = large ? 130 + static_cast<int>(rng() % 200) : 1 + static_cast<int>(rng() % 9);
         const int channel = static_cast<int>(rng() % 4);
         const int b = static_cast<int>(rng() % 261) - 130;
         const int c = static_cast<int>(rng() % 261) - 130;

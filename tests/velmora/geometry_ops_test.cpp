@@ -64,12 +64,12 @@ TEST(CropImage, CopiesTheRectangleCountedFromTheTop) {
 TEST(CropImage, ClipsToTheImageAndRefusesEmptyRectangles) {
     const Dib source = makePattern(40, 30);
     Crop c;
-    ASSERT_TRUE(CropImage(&source.info.header, source.bits.data(), {-10, -10, 5, 100}, &c.header,
-                          &c.bits));
+    ASSERT_TRUE(
+        CropImage(&source.info.header, source.bits.data(), {-10, -10, 5, 100}, &c.header, &c.bits));
     EXPECT_EQ(c.header->biWidth, 5);
     EXPECT_EQ(c.header->biHeight, 30);
-    for (const CropRect& r : {CropRect{5, 5, 5, 20}, CropRect{40, 0, 60, 30}, CropRect{0, 30, 40, 50},
-                              CropRect{-5, -5, 0, 0}}) {
+    for (const CropRect& r : {CropRect{5, 5, 5, 20}, CropRect{40, 0, 60, 30},
+                              CropRect{0, 30, 40, 50}, CropRect{-5, -5, 0, 0}}) {
         EXPECT_FALSE(CropImage(&source.info.header, source.bits.data(), r, &c.header, &c.bits));
         EXPECT_EQ(c.bits, nullptr);
     }
@@ -130,11 +130,8 @@ TEST(ResizeDialog, RefusesSizesOnOk) {
         int message;
     };
     const Case cases[] = {
-        {10001, 10000, kIdsImageTooLarge},
-        {10000, 10000, 0},
-        {0, 500, kIdsSizeUndefined},
-        {-50, -50, kIdsSizeUndefined},
-        {1, 1, 0},
+        {10001, 10000, kIdsImageTooLarge}, {10000, 10000, 0}, {0, 500, kIdsSizeUndefined},
+        {-50, -50, kIdsSizeUndefined},     {1, 1, 0},
     };
     for (const Case& c : cases) {
         ResizeDialogState d(640, 480);

@@ -144,7 +144,8 @@ TEST(Sharpen, ThreadsAndTableGiveThePlainBytes) {
 }
 
 TEST(Sharpen, SliderAndLabel) {
-    const std::pair<int, int> cases[] = {{0, -40}, {75, -10}, {99, 0}, {100, 0}, {150, 50}, {200, 100}};
+    const std::pair<int, int> cases[] = {{0, -40}, {75, -10}, {99, 0},
+                                         {100, 0}, {150, 50}, {200, 100}};
     for (auto [position, amount] : cases) {
         EXPECT_EQ(SharpenAmountFromSlider(position), amount) << position;
     }

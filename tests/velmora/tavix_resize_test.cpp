@@ -39,12 +39,9 @@ TEST(TavixResize, KeepAspectFillsOneSideAndRoundsTheOtherUp) {
         bool keep;
         int wantW, wantH;
     } cases[] = {
-        {400, 400, true, 400, 300},
-        {400, 400, false, 400, 400},
-        {400, 300, true, 400, 300},
-        {100, 1000, true, 100, 75},
-        {1280, 1000, true, 1280, 960},
-        {7, 7, true, 7, 6}, // 480 × 7 / 640 = 5.25 is rounded up
+        {400, 400, true, 400, 300},    {400, 400, false, 400, 400},
+        {400, 300, true, 400, 300},    {100, 1000, true, 100, 75},
+        {1280, 1000, true, 1280, 960}, {7, 7, true, 7, 6}, // 480 × 7 / 640 = 5.25 is rounded up
     };
     for (const auto& c : cases) {
         const Resized r = Resize(source, c.w, c.h, c.keep);
@@ -67,8 +64,8 @@ TEST(TavixResize, SameBytesAsTheEditorsEngine) {
         ASSERT_TRUE(r.ok);
         DibHeader* header = nullptr;
         DibBits* bits = nullptr;
-        ASSERT_TRUE(velmora::TransformImage(&source.info.header, source.bits.data(), &header,
-                                            &bits, velmora::ResizeTransform(1000, 800, w, h)));
+        ASSERT_TRUE(velmora::TransformImage(&source.info.header, source.bits.data(), &header, &bits,
+                                            velmora::ResizeTransform(1000, 800, w, h)));
         const size_t bytes = dibStride24(w) * h;
         EXPECT_EQ(std::memcmp(bits, r.bits.data(), bytes), 0) << w << " x " << h;
         velmora::FreeEditorBits(bits);
@@ -79,8 +76,8 @@ TEST(TavixResize, FourBitPaletteSourceComesBackAs24Bits) {
     const int w = 6, h = 4;
     DibInfo info{};
     info.header = {40, w, h, 1, 4, kBiRgb, 0, 0, 0, 2, 0};
-    info.colors[0] = {0, 0, 255, 0};   // red
-    info.colors[1] = {255, 0, 0, 0};   // blue
+    info.colors[0] = {0, 0, 255, 0};                      // red
+    info.colors[1] = {255, 0, 0, 0};                      // blue
     std::vector<uint8_t> bits(dibStride(w, 4) * h, 0x01); // pixels 0, 1, 0, 1, …
     Dib source;
     source.info = info;
@@ -111,7 +108,8 @@ TEST(TavixResize, RefusalsLeaveHeaderAndBufferUntouched) {
     DibHeader out{};
     uint8_t buffer[64];
     EXPECT_FALSE(ResizeImage(nullptr, source.bits.data(), &out, buffer, size, false));
-    EXPECT_FALSE(ResizeImage(&source.info.header, source.bits.data(), &out, buffer, nullptr, false));
+    EXPECT_FALSE(
+        ResizeImage(&source.info.header, source.bits.data(), &out, buffer, nullptr, false));
 }
 
 } // namespace

@@ -32,7 +32,8 @@ struct Result {
     }
 };
 
-bool Transform(const Dib& source, const Transform2x2& t, Result& r, const ProgressCallback& p = {}) {
+bool Transform(const Dib& source, const Transform2x2& t, Result& r,
+               const ProgressCallback& p = {}) {
     return TransformImage(&source.info.header, source.bits.data(), &r.header, &r.bits, t, p);
 }
 
@@ -84,8 +85,8 @@ struct Plain {
                          static_cast<int>(Sample(x0, y0 + 1)[c] * (1 - fx));
             top = std::min(top, 255);
             bottom = std::min(bottom, 255);
-            out[c] = static_cast<uint8_t>(std::min(
-                static_cast<int>(bottom * fy) + static_cast<int>(top * (1 - fy)), 255));
+            out[c] = static_cast<uint8_t>(
+                std::min(static_cast<int>(bottom * fy) + static_cast<int>(top * (1 - fy)), 255));
         }
     }
     void Box(double px, double py, double window, uint8_t* out) const {
@@ -156,8 +157,8 @@ TEST(TransformEngine, FastPathsAndThreadsGiveThePlainLoopsBytes) {
         }
     }
     for (int i = 0; i < 24; ++i) {
-        transforms.push_back(
-            RotationTransform(std::floor(unit(random) * 360), unit(random) < 0.3, unit(random) < 0.3));
+        transforms.push_back(RotationTransform(std::floor(unit(random) * 360), unit(random) < 0.3,
+                                               unit(random) < 0.3));
     }
     for (int i = 0; i < 16; ++i) { // resizes, enlarging and reducing, strongly too
         transforms.push_back({0.2 + unit(random) * 2.5, 0, 0, 0.2 + unit(random) * 2.5});
@@ -205,13 +206,16 @@ TEST(TransformEngine, QuarterTurnsAndFlipsAreExactCopies) {
         int (*x)(int x, int y), (*y)(int x, int y);
     };
     const Case cases[] = {
-        {90, false, false, 200, 300, [](int, int y) { return y; }, [](int x, int) { return 299 - x; }},
+        {90, false, false, 200, 300, [](int, int y) { return y; },
+         [](int x, int) { return 299 - x; }},
         {180, false, false, 300, 200, [](int x, int) { return 299 - x; },
          [](int, int y) { return 199 - y; }},
         {270, false, false, 200, 300, [](int, int y) { return 199 - y; },
          [](int x, int) { return x; }},
-        {0, true, false, 300, 200, [](int x, int) { return 299 - x; }, [](int, int y) { return y; }},
-        {0, false, true, 300, 200, [](int x, int) { return x; }, [](int, int y) { return 199 - y; }},
+        {0, true, false, 300, 200, [](int x, int) { return 299 - x; },
+         [](int, int y) { return y; }},
+        {0, false, true, 300, 200, [](int x, int) { return x; },
+         [](int, int y) { return 199 - y; }},
     };
     for (const Case& c : cases) {
         Result r;
@@ -263,7 +267,8 @@ TEST(TransformEngine, ArbitraryAnglesLeaveWhiteCornersAndPaddingZero) {
 TEST(TransformEngine, HalfSizeAveragesThreeByThreeBoxes) {
     const Dib source = makePattern(1000, 800);
     Result r;
-    ASSERT_TRUE(Transform(source, RotationTransform(0, false, false), r)); // warm-up: identity copies
+    ASSERT_TRUE(
+        Transform(source, RotationTransform(0, false, false), r)); // warm-up: identity copies
     EXPECT_EQ(Bytes(r), std::vector<uint8_t>(source.bits.begin(), source.bits.end()));
     ASSERT_TRUE(Transform(source, ResizeTransform(1000, 800, 500, 400), r));
     ASSERT_EQ(r.width(), 500);
@@ -294,9 +299,10 @@ TEST(TransformEngine, EightyPercentInterpolates) {
         const int x0 = int(x), y0 = int(y);
         const double fx = x - x0, fy = y - y0;
         for (int c = 0; c < 3; ++c) {
-            const int top = int(Pixel(source, x0 + 1, y0)[c] * fx) + int(Pixel(source, x0, y0)[c] * (1 - fx));
-            const int bottom =
-                int(Pixel(source, x0 + 1, y0 + 1)[c] * fx) + int(Pixel(source, x0, y0 + 1)[c] * (1 - fx));
+            const int top =
+                int(Pixel(source, x0 + 1, y0)[c] * fx) + int(Pixel(source, x0, y0)[c] * (1 - fx));
+            const int bottom = int(Pixel(source, x0 + 1, y0 + 1)[c] * fx) +
+                               int(Pixel(source, x0, y0 + 1)[c] * (1 - fx));
             EXPECT_EQ(r.at(u, v)[c], int(bottom * fy) + int(top * (1 - fy))) << u << ", " << v;
         }
     }
@@ -325,13 +331,14 @@ TEST(TransformEngine, RefusesSingularTransformsAndEmptyResults) {
     ASSERT_TRUE(Transform(source, RotationTransform(0, false, false), r));
     const Transform2x2 refused[] = {
         {0, 0, 0, 0},
-        {1, 2, 2, 4},              // rows dependent
-        {0.00005, 0, 0, 1},        // first pivot too small
-        {1, 0, 0, 0.00009},        // second pivot too small
+        {1, 2, 2, 4},       // rows dependent
+        {0.00005, 0, 0, 1}, // first pivot too small
+        {1, 0, 0, 0.00009}, // second pivot too small
         {std::nan(""), 0, 0, 1},
     };
     for (const Transform2x2& t : refused) {
-        EXPECT_FALSE(Transform(source, t, r)) << t.m00 << " " << t.m01 << " " << t.m10 << " " << t.m11;
+        EXPECT_FALSE(Transform(source, t, r))
+            << t.m00 << " " << t.m01 << " " << t.m10 << " " << t.m11;
         EXPECT_EQ(r.bits, nullptr); // the earlier result was freed
         EXPECT_EQ(r.header, nullptr);
     }
@@ -366,9 +373,8 @@ TEST(TransformEngine, ReportsEveryColumnInOrderAndCancelsTheBilinearPath) {
     }
 
     int seen = 0;
-    EXPECT_FALSE(Transform(source, RotationTransform(7, false, false), r, [&](int) {
-        return ++seen == 5 ? -1 : 0;
-    }));
+    EXPECT_FALSE(Transform(source, RotationTransform(7, false, false), r,
+                           [&](int) { return ++seen == 5 ? -1 : 0; }));
     EXPECT_EQ(seen, 5); // nothing asked after the cancel
     EXPECT_EQ(r.bits, nullptr);
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "velmora/ops/ordered_parallel.h"
+
 namespace velmora {
 
 void ColorProcessor::SetParams(int brightness, int contrast, int gamma) {
@@ -48,31 +50,45 @@ void ColorProcessor::ApplyTable(int channel, DibBits* dst, const DibBits* src) c
     }
     const size_t stride = dibStride24(width);
     const size_t rowBytes = static_cast<size_t>(width) * 3;
-    // A local copy of the table lets the compiler keep it apart from the
-    // pixels it writes.
-    uint8_t t[256];
-    std::memcpy(t, table, sizeof t);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* s = src + static_cast<size_t>(y) * stride;
-        uint8_t* d = dst + static_cast<size_t>(y) * stride;
-        if (channel == kChannelAll) {
-            size_t k = 0;
-            for (; k + 4 <= rowBytes; k += 4) {
-                const uint8_t a = t[s[k]], b = t[s[k + 1]], c = t[s[k + 2]], e = t[s[k + 3]];
-                d[k] = a;
-                d[k + 1] = b;
-                d[k + 2] = c;
-                d[k + 3] = e;
+    // Bands of rows on threads: every byte is written once from its own
+    // source byte, so the split cannot change the result.
+    constexpr int kBandRows = 64;
+    const int64_t bands = (height + kBandRows - 1) / kBandRows;
+    const int threads =
+        quorvelle_parallel::ChooseThreads(int64_t{width} * height, bands);
+    quorvelle_parallel::RunOrdered(
+        bands, threads,
+        [&](int64_t band) {
+            // A local copy of the table lets the compiler keep it apart from
+            // the pixels it writes.
+            uint8_t t[256];
+            std::memcpy(t, table, sizeof t);
+            const int first = static_cast<int>(band) * kBandRows;
+            const int last = std::min(height, first + kBandRows);
+            for (int y = first; y < last; ++y) {
+                const uint8_t* s = src + static_cast<size_t>(y) * stride;
+                uint8_t* d = dst + static_cast<size_t>(y) * stride;
+                if (channel == kChannelAll) {
+                    size_t k = 0;
+                    for (; k + 4 <= rowBytes; k += 4) {
+                        const uint8_t a = t[s[k]], b = t[s[k + 1]], c = t[s[k + 2]],
+                                      e = t[s[k + 3]];
+                        d[k] = a;
+                        d[k + 1] = b;
+                        d[k + 2] = c;
+                        d[k + 3] = e;
+                    }
+                    for (; k < rowBytes; ++k) {
+                        d[k] = t[s[k]];
+                    }
+                } else {
+                    for (size_t k = static_cast<size_t>(channel); k < rowBytes; k += 3) {
+                        d[k] = t[s[k]];
+                    }
+                }
             }
-            for (; k < rowBytes; ++k) {
-                d[k] = t[s[k]];
-            }
-        } else {
-            for (size_t k = static_cast<size_t>(channel); k < rowBytes; k += 3) {
-                d[k] = t[s[k]];
-            }
-        }
-    }
+        },
+        [](int64_t) { return true; });
 }
 
 } // namespace velmora

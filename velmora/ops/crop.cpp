@@ -62,8 +62,8 @@ bool CropImage(const DibHeader* sourceHeader, const DibBits* sourceBits, const C
     const DibBits* bits = sourceBits;
     DibBits* expanded = nullptr;
     if (sourceHeader->biBitCount != 24) {
-        expanded = ConvertTo24Bit(*reinterpret_cast<const DibInfo*>(sourceHeader), sourceBits,
-                                  header);
+        expanded =
+            ConvertTo24Bit(*reinterpret_cast<const DibInfo*>(sourceHeader), sourceBits, header);
         if (!expanded) {
             return false;
         }

@@ -36,9 +36,9 @@ CropRect ProposeOtherOrientationCrop(int width, int height);
 
 // Where the view shows the image and how the tracker lies over it.
 struct CropViewGeometry {
-    int scrollX = 0, scrollY = 0;             // scroll position
-    int clientWidth = 0, clientHeight = 0;    // client area
-    int zoomedWidth = 0, zoomedHeight = 0;    // the image at the view's zoom
+    int scrollX = 0, scrollY = 0;          // scroll position
+    int clientWidth = 0, clientHeight = 0; // client area
+    int zoomedWidth = 0, zoomedHeight = 0; // the image at the view's zoom
     double zoom = 1;
 };
 

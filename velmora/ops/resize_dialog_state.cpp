@@ -51,16 +51,16 @@ void ResizeDialogState::SetMode(ResizeMode mode) {
 void ResizeDialogState::SetWidthValue(int64_t value) {
     widthValue_ = Bounded(value);
     if (lockAspect_) {
-        heightValue_ = mode_ == ResizeMode::Pixels ? Divide(widthValue_ * height_, width_)
-                                                   : widthValue_;
+        heightValue_ =
+            mode_ == ResizeMode::Pixels ? Divide(widthValue_ * height_, width_) : widthValue_;
     }
 }
 
 void ResizeDialogState::SetHeightValue(int64_t value) {
     heightValue_ = Bounded(value);
     if (lockAspect_) {
-        widthValue_ = mode_ == ResizeMode::Pixels ? Divide(heightValue_ * width_, height_)
-                                                  : heightValue_;
+        widthValue_ =
+            mode_ == ResizeMode::Pixels ? Divide(heightValue_ * width_, height_) : heightValue_;
     }
 }
 
@@ -75,19 +75,14 @@ std::string ResizeDialogState::Label(int64_t newSize, int64_t startSize) const {
         std::snprintf(text, sizeof text, LoadOpsString(kIdsPixelLabel),
                       AsInt(Divide(newSize * 100, startSize)));
     } else {
-        std::snprintf(text, sizeof text, LoadOpsString(kIdsPercentLabel),
-                      AsInt(newSize));
+        std::snprintf(text, sizeof text, LoadOpsString(kIdsPercentLabel), AsInt(newSize));
     }
     return text;
 }
 
-std::string ResizeDialogState::WidthLabel() const {
-    return Label(newWidth(), width_);
-}
+std::string ResizeDialogState::WidthLabel() const { return Label(newWidth(), width_); }
 
-std::string ResizeDialogState::HeightLabel() const {
-    return Label(newHeight(), height_);
-}
+std::string ResizeDialogState::HeightLabel() const { return Label(newHeight(), height_); }
 
 int ResizeDialogState::AcceptMessageId() const {
     const double w = static_cast<double>(newWidth()), h = static_cast<double>(newHeight());

@@ -72,8 +72,8 @@ bool SharpenProcessor::ComputeSharp(int32_t width, int32_t height, const DibBits
 bool SharpenProcessor::BlendSharp(int32_t width, int32_t height, const DibBits* source,
                                   DibBits** target, const SharpenRect* rect,
                                   const ProgressCallback& progress, int threads) const {
-    if (!source || !target || width <= 0 || height <= 0 || width != width_ ||
-        height != height_ || sharp.empty()) {
+    if (!source || !target || width <= 0 || height <= 0 || width != width_ || height != height_ ||
+        sharp.empty()) {
         return false;
     }
     SharpenRect area{0, 0, width, height};

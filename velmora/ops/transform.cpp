@@ -4,6 +4,7 @@
 
 #include "velmora/doc/convert_24bit.h"
 #include "velmora/doc/editor_bits.h"
+#include "velmora/ops/large_buffer.h"
 
 namespace velmora {
 
@@ -35,8 +36,8 @@ bool TransformImage(const DibHeader* sourceHeader, const DibBits* sourceBits,
     const DibBits* bits = sourceBits;
     DibBits* expanded = nullptr;
     if (sourceHeader->biBitCount != 24) {
-        expanded = ConvertTo24Bit(*reinterpret_cast<const DibInfo*>(sourceHeader), sourceBits,
-                                  header);
+        expanded =
+            ConvertTo24Bit(*reinterpret_cast<const DibInfo*>(sourceHeader), sourceBits, header);
         if (!expanded) {
             return false;
         }
@@ -56,6 +57,7 @@ bool TransformImage(const DibHeader* sourceHeader, const DibBits* sourceBits,
     if (!out) {
         return false;
     }
+    AdviseLargeBuffer(out, bytes);
     const SourceImage source{bits, header.biWidth, header.biHeight, dibStride24(header.biWidth)};
     if (!RenderTransform(source, layout, out, progress)) {
         FreeEditorBits(out);

@@ -20,8 +20,20 @@ constexpr int64_t kStripColumns = 64;
 constexpr int64_t kMaxSide = std::numeric_limits<int32_t>::max();
 constexpr double kMaxBytes = 1ull << 40;
 
+// floor for |t| below 2^62, without a library call on the baseline
+// instruction set.
+inline double Floor(double t) {
+    const double i = static_cast<double>(static_cast<int64_t>(t));
+    return i > t ? i - 1 : i;
+}
+
+// Coordinates near a whole pixel become it. (Which whole number a tie picks
+// does not matter: a tie is never within kSnapEpsilon of either.)
 inline double Snap(double t) {
-    const double r = std::nearbyint(t);
+    if (!(std::fabs(t) < 1e15)) {
+        return t;
+    }
+    const double r = Floor(t + 0.5);
     return std::fabs(t - r) < kSnapEpsilon ? r : t;
 }
 
@@ -30,10 +42,10 @@ inline double Centre(int64_t i, double min) { return static_cast<double>(i) + 0.
 
 // Bilinear sampling along one axis of `size` pixels at continuous position p.
 struct LinearAxis {
-    bool any = false;          // one of the two neighbours lies in the source
+    bool any = false; // one of the two neighbours lies in the source
     bool in0 = false, in1 = false;
-    int64_t i0 = 0;            // the lower neighbour
-    double f = 0, g = 0;       // weights of the upper and lower neighbour
+    int64_t i0 = 0;      // the lower neighbour
+    double f = 0, g = 0; // weights of the upper and lower neighbour
 };
 
 inline LinearAxis MakeLinearAxis(double p, int32_t size) {
@@ -47,7 +59,7 @@ inline LinearAxis MakeLinearAxis(double p, int32_t size) {
     if (!(c >= -1.0 && c < size)) {
         return a; // both neighbours outside (or no number)
     }
-    const double floorC = std::floor(c);
+    const double floorC = Floor(c);
     a.any = true;
     a.i0 = static_cast<int64_t>(floorC);
     a.f = c - floorC;
@@ -86,15 +98,15 @@ inline void LinearPixel(const SourceImage& s, const LinearAxis& ax, const Linear
 // floor(left + window), both included; `left` is the box's edge when its
 // centre is the mapped result pixel's centre.
 struct BoxAxis {
-    int64_t span = 0;         // pixels in the box, inside the source or not
+    int64_t span = 0;            // pixels in the box, inside the source or not
     int64_t inLo = 0, inHi = -1; // the part inside the source
 };
 
 inline BoxAxis MakeBoxAxis(double centre, double window, int32_t size) {
     constexpr double kFar = 1e15;
     const double left = centre - 0.5 * window;
-    const double lo = std::clamp(std::floor(Snap(left)), -kFar, kFar);
-    const double hi = std::clamp(std::floor(Snap(left + window)), -kFar, kFar);
+    const double lo = Floor(std::clamp(Snap(left), -kFar, kFar));
+    const double hi = Floor(std::clamp(Snap(left + window), -kFar, kFar));
     BoxAxis a;
     const int64_t l = static_cast<int64_t>(lo);
     const int64_t h = static_cast<int64_t>(hi);
@@ -112,8 +124,8 @@ inline void BoxPixel(const SourceImage& s, const BoxAxis& ax, const BoxAxis& ay,
     if (ax.inLo <= ax.inHi && ay.inLo <= ay.inHi) {
         inside = (ax.inHi - ax.inLo + 1) * (ay.inHi - ay.inLo + 1);
         for (int64_t y = ay.inLo; y <= ay.inHi; ++y) {
-            const uint8_t* p = s.bits + static_cast<size_t>(y) * s.stride +
-                               static_cast<size_t>(ax.inLo) * 3;
+            const uint8_t* p =
+                s.bits + static_cast<size_t>(y) * s.stride + static_cast<size_t>(ax.inLo) * 3;
             uint32_t b = 0, g = 0, r = 0;
             for (int64_t x = ax.inLo; x <= ax.inHi; ++x, p += 3) {
                 b += p[0];
@@ -169,15 +181,15 @@ bool FindCopyMap(const SourceImage& s, const TransformLayout& l, CopyMap& map) {
         std::abs(map.ax) == std::abs(map.ay)) {
         return false;
     }
-    const double reach = static_cast<double>(l.width) + l.height + std::fabs(l.minX) +
-                         std::fabs(l.minY) + 2;
+    const double reach =
+        static_cast<double>(l.width) + l.height + std::fabs(l.minX) + std::fabs(l.minY) + 2;
     if (reach > (1 << 24) || (d00 + d01 + d10 + d11) * reach > 1e-7) {
         return false;
     }
     auto coordinate = [&](double p) { return Snap(p - 0.5); };
     const double x0 = coordinate(m.m00 * Centre(0, l.minX) + m.m01 * Centre(0, l.minY));
     const double y0 = coordinate(m.m10 * Centre(0, l.minX) + m.m11 * Centre(0, l.minY));
-    if (x0 != std::floor(x0) || y0 != std::floor(y0)) {
+    if (x0 != Floor(x0) || y0 != Floor(y0)) {
         return false;
     }
     map.cx = static_cast<int64_t>(x0);
@@ -190,8 +202,8 @@ bool FindCopyMap(const SourceImage& s, const TransformLayout& l, CopyMap& map) {
             const int64_t sx = map.ax * u + map.bx * v + map.cx;
             const int64_t sy = map.ay * u + map.by * v + map.cy;
             const bool inside = sx >= 0 && sx < s.width && sy >= 0 && sy < s.height;
-            if (inside && !(ax.any && ay.any && ax.i0 == sx && ax.f == 0 && ay.i0 == sy &&
-                            ay.f == 0)) {
+            if (inside &&
+                !(ax.any && ay.any && ax.i0 == sx && ax.f == 0 && ay.i0 == sy && ay.f == 0)) {
                 return false;
             }
         }
@@ -293,11 +305,11 @@ private:
         const bool allInside = std::min(sx, lastX) >= 0 && std::max(sx, lastX) < s_.width &&
                                std::min(sy, lastY) >= 0 && std::max(sy, lastY) < s_.height;
         if (allInside) {
-            const uint8_t* p = s_.bits + static_cast<size_t>(sy) * s_.stride +
-                               static_cast<size_t>(sx) * 3;
-            const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(map_.ay) *
-                                            static_cast<std::ptrdiff_t>(s_.stride) +
-                                        static_cast<std::ptrdiff_t>(map_.ax) * 3;
+            const uint8_t* p =
+                s_.bits + static_cast<size_t>(sy) * s_.stride + static_cast<size_t>(sx) * 3;
+            const std::ptrdiff_t step =
+                static_cast<std::ptrdiff_t>(map_.ay) * static_cast<std::ptrdiff_t>(s_.stride) +
+                static_cast<std::ptrdiff_t>(map_.ax) * 3;
             if (step == 3) {
                 std::memcpy(out, p, static_cast<size_t>(n) * 3);
                 return;
@@ -310,10 +322,10 @@ private:
             return;
         }
         for (int64_t i = 0; i < n; ++i, sx += map_.ax, sy += map_.ay, out += 3) {
-            const uint8_t* p = sx >= 0 && sx < s_.width && sy >= 0 && sy < s_.height
-                                   ? s_.bits + static_cast<size_t>(sy) * s_.stride +
-                                         static_cast<size_t>(sx) * 3
-                                   : kWhitePixel;
+            const uint8_t* p =
+                sx >= 0 && sx < s_.width && sy >= 0 && sy < s_.height
+                    ? s_.bits + static_cast<size_t>(sy) * s_.stride + static_cast<size_t>(sx) * 3
+                    : kWhitePixel;
             out[0] = p[0];
             out[1] = p[1];
             out[2] = p[2];
@@ -384,8 +396,8 @@ bool LayoutTransform(int32_t sourceWidth, int32_t sourceHeight, const Transform2
     const double height = std::trunc(maxY - minY + 0.9999);
     l.scale = std::sqrt(std::fabs(t.m00 * t.m11 - t.m01 * t.m10));
     if (!InvertTransform(t, l.inverse) || !(width >= 1) || !(height >= 1) || width > kMaxSide ||
-        height > kMaxSide || static_cast<double>(dibStride24(static_cast<int64_t>(width))) * height >
-                                 kMaxBytes) {
+        height > kMaxSide ||
+        static_cast<double>(dibStride24(static_cast<int64_t>(width))) * height > kMaxBytes) {
         return false;
     }
     l.width = static_cast<int32_t>(width);
