@@ -62,6 +62,10 @@ ILint ILAPIENTRY checkedTell(ILHANDLE handle) {
 }
 
 ILint ILAPIENTRY checkedWrite(const void* buffer, ILuint size, ILuint count, ILHANDLE handle) {
+    // Some savers write empty fields from no buffer at all.
+    if (size == 0 || count == 0) {
+        return 0;
+    }
     const size_t written = std::fwrite(buffer, size, count, static_cast<FILE*>(handle));
     if (written != count) {
         writeFailed = true;
