@@ -359,9 +359,15 @@ public:
                 seconds[run.run_name.function_name] =
                     run.real_accumulated_time / double(run.iterations);
             }
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "stddev" &&
+                !run.error_occurred && run.iterations > 0) {
+                spread[run.run_name.function_name] =
+                    run.real_accumulated_time / double(run.iterations);
+            }
         }
     }
     std::map<std::string, double> seconds;
+    std::map<std::string, double> spread; // standard deviation over the repetitions
 };
 
 const char* kMethodNames[] = {"nearest", "linear", "prediction"};
@@ -436,7 +442,8 @@ void registerSpeed(const Geometry& g) {
 
 const char* verdict(bool met) { return met ? "met" : "NOT met"; }
 
-void printSpeed(const Geometry& g, std::map<std::string, double>& s) {
+void printSpeed(const Geometry& g, std::map<std::string, double>& s,
+                std::map<std::string, double>& spread) {
     const std::string p = g.name + "/";
     const double megapixels = g.width * double(g.height) / 1e6;
     std::printf("\n%s: %d x %d -> %d x %d (%.1f megapixels out)\n", g.name.c_str(),
@@ -471,9 +478,11 @@ void printSpeed(const Geometry& g, std::map<std::string, double>& s) {
         if (own != gVipsOwnSeconds.end()) {
             std::snprintf(ownText, sizeof ownText, "%9.4f", own->second);
         }
-        if (net <= 0) {
+        // A difference smaller than the two runs' spread is not measured.
+        const double noise = spread[p + key] + spread[p + null];
+        if (net <= noise) {
             std::printf("  %-34s %9.4f %9.4f %9s %9s %9s %s\n", label.c_str(), raw, nul,
-                        "(<= 0)", "", "", ownText);
+                        net <= 0 ? "(<= 0)" : "(noise)", "", "", ownText);
             return 0.0;
         }
         std::printf("  %-34s %9.4f %9.4f %9.4f %9.1f %9.2f %s\n", label.c_str(), raw, nul, net,
@@ -487,6 +496,10 @@ void printSpeed(const Geometry& g, std::map<std::string, double>& s) {
             std::printf("  goal, %s at least as fast as the fastest peer: %s (fastest peer / "
                         "ours = %.2f)\n",
                         method, verdict(oursTime <= fastest), fastest / oursTime);
+        } else if (oursTime > 0) {
+            std::printf("  goal, %s at least as fast as the fastest peer: not judged (no peer's "
+                        "net time measured)\n",
+                        method);
         }
     };
     const double nearest = ours(0);
@@ -770,18 +783,20 @@ int main(int argc, char** argv) {
         Recorder recorder;
         benchmark::RunSpecifiedBenchmarks(&recorder);
         std::printf("\nspeed%s: each time is the fastest of %d repetitions (the \"min\" rows "
-                    "above); Rastello is timed\nas the call alone, into a destination allocated "
-                    "beforehand. The peers run as programs reading and\nwriting uncompressed "
-                    "files in memory (/dev/shm): raw is the whole program, null the same "
-                    "program\nreading the input and writing a picture of the output's size "
-                    "without resampling (vips:\nembed or extract_area; ImageMagick: a plain "
-                    "canvas), and net = raw - null is the resampling alone. MP/s counts output pixels; "
-                    "peer/ours = peer net / Rastello; vips own = the\ntime vips reports for its "
-                    "own evaluation (its load and save included)\n",
+                    "above).\nRastello is timed as the call alone, into a destination allocated "
+                    "beforehand.\nThe peers run as programs reading and writing uncompressed "
+                    "files in memory (/dev/shm):\nraw is the whole program; null is the same "
+                    "program reading the input and writing a\npicture of the output's size "
+                    "without resampling (vips embed or extract_area, ImageMagick\na plain "
+                    "canvas); net = raw - null, the resampling alone, is what the ratios use;\n"
+                    "a net no larger than the spread (standard deviations) of raw and null "
+                    "together is\nshown as (noise) and left out of the goals.\n"
+                    "MP/s counts output pixels; peer/ours = peer net / Rastello; vips own = the "
+                    "time vips\nreports for its own evaluation (load and save included).\n",
                     gOneCore ? " on one core" : "", kRepetitions);
-        printSpeed(enlarge, recorder.seconds);
-        printSpeed(reduce, recorder.seconds);
-        printSpeed(enlargeReduced, recorder.seconds);
+        printSpeed(enlarge, recorder.seconds, recorder.spread);
+        printSpeed(reduce, recorder.seconds, recorder.spread);
+        printSpeed(enlargeReduced, recorder.seconds, recorder.spread);
     }
     benchmark::Shutdown();
 

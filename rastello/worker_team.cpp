@@ -1,6 +1,11 @@
 #include "rastello/worker_team.h"
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
+#include <thread>
 #include <system_error>
 
 namespace rastello {
@@ -15,6 +20,20 @@ constexpr int kMaxThreads = 256;
 
 int64_t partBegin(int64_t count, int parts, int part) { return count * part / parts; }
 
+// The processors this process may run on (fewer than the machine has when it
+// is pinned to some), so a pinned resize does not start more threads than it
+// can run at once.
+int64_t usableCores() {
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return CPU_COUNT(&set);
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 } // namespace
 
 int WorkerTeam::chooseThreads(int requested, int64_t samples) {
@@ -24,7 +43,7 @@ int WorkerTeam::chooseThreads(int requested, int64_t samples) {
     if (samples < kParallelSamples) {
         return 1;
     }
-    const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const int64_t cores = usableCores();
     return static_cast<int>(
         std::clamp<int64_t>(samples / kSamplesPerThread, 1, std::min<int64_t>(cores, kMaxThreads)));
 }

@@ -2,7 +2,8 @@
 // for byte and call for call: on random sizes (enlarging, reducing, mixed, tiny,
 // odd widths), with the random padding of the source read where the method
 // reads it, over a random, an all-zero and the trained table, with and without
-// a callback, stopped at a random call, on one thread and on several.
+// a callback, stopped at a random call, on one thread and on several, with
+// and without the wide (256-bit) forms.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <string>
 #include <tuple>
 
+#include "rastello/split_wide.h"
 #include "rastello/table_file.h"
 #include "resize_fixture.h"
 
@@ -94,6 +96,13 @@ TEST_P(ResizeEquivalence, SameBytesAndCallsAsTheReference) {
 
         ASSERT_TRUE(sameBytes(expected, resizeProduction(source, before, method, nullptr,
                                                          *table_)));
+        {
+            // The narrow forms, which processors without the wide ones run.
+            rastello::split::allowWideForms(false);
+            const Image narrow = resizeProduction(source, before, method, nullptr, *table_);
+            rastello::split::allowWideForms(true);
+            ASSERT_TRUE(sameBytes(expected, narrow)) << "narrow forms";
+        }
         resetLog();
         ASSERT_TRUE(sameBytes(expected,
                               resizeProduction(source, before, method, logCall, *table_, team)));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rastello/split.h"
+#include "rastello/split_wide.h"
 #include "reference_resize.h"
 #include "resize_fixture.h"
 
@@ -64,6 +65,84 @@ TEST(Split, SamplesSplitAsTheReferenceSplitsThem) {
         }
     }
     EXPECT_GT(withEntry, 30000); // the table's branch was well exercised
+}
+
+// The quotients taken by multiplying with a reciprocal are the integer
+// quotients over the whole range they are used in, at and beside every
+// multiple of the divisor, where a rounding error would show.
+TEST(Split, ReciprocalQuotientsAreExact) {
+    for (int d = 1; d <= rastello::split::kReciprocalLimit; ++d) {
+        for (int q = 0; q * d < (1 << 18); ++q) {
+            for (int x : {q * d - 1, q * d, q * d + 1, q * d + d / 2}) {
+                if (x >= 0 && x < (1 << 18)) {
+                    ASSERT_EQ(rastello::split::divide(x, d), x / d) << x << " / " << d;
+                    ASSERT_EQ(rastello::split::divideSigned(-x, d), -x / d) << -x << " / " << d;
+                }
+            }
+        }
+    }
+}
+
+// Whole lines split at once, in groups of eight and one by one, give each
+// sample's pair: every form, both passes' layouts, lines whose length leaves a
+// tail, over pictures from a few values (equal neighbours, zero gradients,
+// clamping) and from all values, with a random and an all-zero table.
+TEST(Split, LinesSplitAsTheirSamples) {
+    const auto random = randomTable(8);
+    const auto zero = zeroTable();
+    const uint8_t* directions = rastello::split::directionTable();
+    const uint8_t few[] = {0, 1, 2, 3, 100, 127, 128, 200, 253, 254, 255};
+    std::mt19937 rng(12);
+    rastello::split::LineScratch scratch;
+    const bool wide = rastello::split::wideFormsAvailable();
+    for (int round = 0; round < 400; ++round) {
+        const int pixels = 1 + static_cast<int>(rng() % 60);
+        const std::ptrdiff_t stride = (pixels * 3 + 3) & ~3;
+        // Two rows and two samples of room on every side of the middle row.
+        std::vector<uint8_t> patch(stride * 5 + 12);
+        const bool fromFew = round % 2 == 0;
+        for (uint8_t& b : patch) {
+            b = fromFew ? few[rng() % std::size(few)] : static_cast<uint8_t>(rng());
+        }
+        const uint8_t* line = patch.data() + 6 + 2 * stride;
+        const bool widthPass = round % 4 < 2;
+        const std::ptrdiff_t a = widthPass ? 3 : stride;
+        const std::ptrdiff_t b = widthPass ? stride : 3;
+        const int64_t count = pixels * 3;
+        for (const rastello::PredictionTable* table : {random.get(), zero.get()}) {
+            std::vector<std::pair<uint8_t, uint8_t>> expected;
+            for (int64_t k = 0; k < count; ++k) {
+                expected.push_back(rastello::splitSample(line + k, a, b, *table));
+            }
+            using Form = void (*)(const uint8_t*, int64_t, std::ptrdiff_t, std::ptrdiff_t,
+                                  const rastello::PredictionTable&, const uint8_t*, uint8_t*,
+                                  uint8_t*, rastello::split::LineScratch&);
+            const Form wideForm = [](const uint8_t* at, int64_t n, std::ptrdiff_t along,
+                                     std::ptrdiff_t across, const rastello::PredictionTable& t,
+                                     const uint8_t* d, uint8_t* f, uint8_t* g,
+                                     rastello::split::LineScratch&) {
+                rastello::split::splitLineWide(at, n, along, across, t, d, f, g);
+            };
+            const std::pair<const char*, Form> forms[] = {
+                {"narrow", rastello::split::splitLineNarrow},
+                {"chosen", rastello::split::splitLine},
+                {"wide", wide ? wideForm : nullptr},
+            };
+            for (const auto& [name, form] : forms) {
+                if (!form) {
+                    continue;
+                }
+                std::vector<uint8_t> first(count, 0x5A), second(count, 0x5A);
+                form(line, count, a, b, *table, directions, first.data(), second.data(),
+                     scratch);
+                for (int64_t k = 0; k < count; ++k) {
+                    ASSERT_EQ(std::make_pair(first[k], second[k]), expected[k])
+                        << name << ", round " << round << ", sample " << k
+                        << (table == zero.get() ? ", zero table" : "");
+                }
+            }
+        }
+    }
 }
 
 // A sample equal to a neighbour along the doubling direction is repeated,
