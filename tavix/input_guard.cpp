@@ -7,6 +7,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace tavix {
 
@@ -805,6 +808,339 @@ bool tgaLooksSafe(const uint8_t* data, size_t size) {
     return tgaPixelsComplete(data, size);
 }
 
+// TIFF: a header with the byte order and the offset of the first directory,
+// then a chain of directories (a count, entries of tag, type, count and an
+// inline value or the offset of the value, the offset of the next directory).
+// The image library's reader hands every offset to a seek that takes it as a
+// signed 32-bit number: one of 2^31 or more moves before the start of the data
+// and the next read copies from there. Every directory, every value stored
+// away from its entry and every strip or tile must start inside the file; the
+// chain is followed until it ends or comes back to a directory already seen
+// (where the reader stops as well).
+bool tiffLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 8) {
+        return false;
+    }
+    const bool little = data[0] == 'I' && data[1] == 'I';
+    if (!little && !(data[0] == 'M' && data[1] == 'M')) {
+        return false; // the loader would refuse it as well
+    }
+    auto u16 = [&](uint64_t at) -> uint64_t { return little ? le16(data + at) : be16(data + at); };
+    auto u32 = [&](uint64_t at) -> uint64_t { return little ? le32(data + at) : be32(data + at); };
+    auto u64 = [&](uint64_t at) -> uint64_t {
+        return little ? u32(at) | u32(at + 4) << 32 : u32(at) << 32 | u32(at + 4);
+    };
+    const uint64_t version = u16(2);
+    const bool big = version == 43;
+    if (version != 42 && !big) {
+        return false; // the loader would refuse it as well
+    }
+    if (big && (size < 16 || u16(4) != 8)) {
+        return false;
+    }
+    // Field sizes of the two layouts: classic TIFF and the 64-bit variant.
+    const uint64_t countBytes = big ? 8 : 2;
+    const uint64_t entryBytes = big ? 20 : 12;
+    const uint64_t offsetBytes = big ? 8 : 4;
+    auto offsetAt = [&](uint64_t at) { return big ? u64(at) : u32(at); };
+
+    constexpr size_t kMaxDirectories = 4096;
+    std::vector<uint64_t> seen;
+    uint64_t directory = offsetAt(big ? 8 : 4);
+    while (directory != 0) {
+        if (std::find(seen.begin(), seen.end(), directory) != seen.end()) {
+            break;
+        }
+        if (seen.size() == kMaxDirectories) {
+            return false;
+        }
+        seen.push_back(directory);
+        if (!inside(directory, countBytes, size)) {
+            return false;
+        }
+        const uint64_t entries = big ? u64(directory) : u16(directory);
+        const uint64_t first = directory + countBytes;
+        if (entries > size || !inside(first, entries * entryBytes + offsetBytes, size)) {
+            return false;
+        }
+        uint64_t width = 0;
+        uint64_t height = 0;
+        for (uint64_t i = 0; i < entries; ++i) {
+            const uint64_t entry = first + i * entryBytes;
+            const uint64_t tag = u16(entry);
+            const uint64_t type = u16(entry + 2);
+            const uint64_t count = big ? u64(entry + 4) : u32(entry + 4);
+            const uint64_t field = entry + 4 + offsetBytes;
+            // Bytes a value of each type (1 to 13 classic, 16 to 18 the 64-bit
+            // ones); 0 for a type the reader skips.
+            static const uint8_t kTypeBytes[19] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4,
+                                                   8, 4, 8, 4, 0, 0, 8, 8, 8};
+            const uint64_t typeBytes = type < 19 ? kTypeBytes[type] : 0;
+            if (typeBytes == 0) {
+                continue;
+            }
+            if (count > size) {
+                return false; // more values than the file has bytes
+            }
+            const uint64_t bytes = count * typeBytes;
+            uint64_t values = field;
+            if (bytes > offsetBytes) {
+                values = offsetAt(field);
+                if (!inside(values, bytes, size)) {
+                    return false;
+                }
+            }
+            auto value = [&](uint64_t k) {
+                switch (typeBytes) {
+                case 1: return uint64_t{data[values + k]};
+                case 2: return u16(values + 2 * k);
+                case 4: return u32(values + 4 * k);
+                default: return u64(values + 8 * k);
+                }
+            };
+            if (count == 0) {
+                continue;
+            }
+            if (tag == 256) {
+                width = value(0);
+            } else if (tag == 257) {
+                height = value(0);
+            } else if (tag == 273 || tag == 324) { // strip or tile offsets
+                for (uint64_t k = 0; k < count; ++k) {
+                    if (value(k) > size) {
+                        return false;
+                    }
+                }
+            }
+        }
+        if (width != 0 && height > kMaxPixels / width) {
+            return false;
+        }
+        directory = offsetAt(first + entries * entryBytes);
+    }
+    return !seen.empty();
+}
+
+// SGI picture: a 512-byte header (storage at 2: 0 raw, 1 run-length; bytes a
+// sample at 3; width, height and planes at 6, 8 and 10), then the planes one
+// after another, or for run-length files a table of row offsets and one of row
+// lengths (one entry per row and plane) and the coded rows. The loader
+// allocates the declared picture before it reads a byte of it (two planes
+// count as one), takes row offsets as signed numbers, writes a run as long as
+// it says past the end of the row, and with two bytes a sample assembles the
+// planes from entries past its table of them.
+bool sgiLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 512 || be16(data) != 474) {
+        return false; // the loader would refuse it as well
+    }
+    const uint8_t storage = data[2];
+    const uint64_t bpc = data[3];
+    const uint64_t width = be16(data + 6);
+    const uint64_t height = be16(data + 8);
+    const uint64_t zsize = be16(data + 10);
+    const uint64_t planes = zsize == 2 ? 1 : zsize;
+    if (storage > 1 || (bpc != 1 && bpc != 2) || be16(data + 4) == 0 || width == 0 || height == 0 ||
+        (planes != 1 && planes != 3 && planes != 4)) {
+        return false; // refused by the loader too, but only after allocating the picture
+    }
+    if (width * height > kMaxPixels) {
+        return false;
+    }
+    const uint64_t rowBytes = width * bpc;
+    if (storage == 0) {
+        return inside(512, rowBytes * height * planes, size);
+    }
+    if (bpc == 2 && planes > 1) {
+        return false;
+    }
+    const uint64_t rows = height * planes;
+    if (!inside(512, 8 * rows, size)) {
+        return false;
+    }
+    // Rows may share their coded bytes; each distinct one is walked once.
+    std::vector<std::pair<uint64_t, uint64_t>> coded(rows);
+    for (uint64_t i = 0; i < rows; ++i) {
+        coded[i] = {be32(data + 512 + 4 * i), be32(data + 512 + 4 * (rows + i))};
+    }
+    std::sort(coded.begin(), coded.end());
+    coded.erase(std::unique(coded.begin(), coded.end()), coded.end());
+    for (const auto& [offset, length] : coded) {
+        // A packet: a count in the first byte of a sample, its top bit set for
+        // that many literal samples, clear for one sample repeated; zero ends
+        // the row.
+        uint64_t at = offset;
+        uint64_t read = 0;
+        uint64_t done = 0;
+        while (read < length && done < rowBytes) {
+            if (at > size || bpc > size - at) {
+                return false;
+            }
+            const uint8_t head = data[at];
+            at += bpc;
+            const uint64_t count = head & 0x7Fu;
+            if (count == 0) {
+                break;
+            }
+            const uint64_t bytes = count * bpc;
+            if (bytes > rowBytes - done) {
+                return false;
+            }
+            const uint64_t stored = head & 0x80 ? bytes : bpc;
+            if (stored > size - at) {
+                return false;
+            }
+            at += stored;
+            read += stored + bpc;
+            done += bytes;
+        }
+    }
+    return true;
+}
+
+// DirectDraw surface: "DDS ", a 124-byte header (flags at 8, height, width,
+// the data size of the first level, depth, mipmap count at 12 to 28; the pixel
+// format's flags, code and bit count at 80, 84 and 88; the caps at 108 and
+// 112), then each level's data, for a cube map face after face, each face
+// with its mipmaps. For every level the loader reads a buffer of the size it
+// works out from the header (the stated size, or one computed in 32 bits by
+// rules of its own) and decodes the whole level from it without comparing the
+// two, so a small stated size makes it read far past the buffer.
+bool ddsLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 128 || std::memcmp(data, "DDS ", 4) != 0) {
+        return false; // the loader would refuse it as well
+    }
+    constexpr uint32_t kLinearSize = 0x80000, kPitch = 0x8, kMipmapCount = 0x20000;
+    constexpr uint32_t kFourCc = 0x4, kComplex = 0x8, kCubemap = 0x200, kVolume = 0x200000;
+    const uint32_t headerSize = le32(data + 4);
+    uint32_t flags = le32(data + 8);
+    const uint32_t height = le32(data + 12);
+    const uint32_t width = le32(data + 16);
+    uint32_t linearSize = le32(data + 20);
+    uint32_t depth = std::max<uint32_t>(le32(data + 24), 1);
+    const uint32_t mipmaps = le32(data + 28);
+    const uint32_t formatFlags = le32(data + 80);
+    const uint32_t bitCount = le32(data + 88);
+    const uint32_t caps1 = le32(data + 108);
+    const uint32_t caps2 = le32(data + 112);
+    if ((headerSize != 124 && headerSize != le32(data)) || le32(data + 76) != 32 || width == 0 ||
+        height == 0) {
+        return false; // the loader would refuse it as well
+    }
+    if (uint64_t{width} * height * depth > kMaxPixels) {
+        return false;
+    }
+
+    // The layout: 4x4 blocks of blockBytes, or pixels of pixelBytes.
+    uint32_t blockBytes = 0;
+    uint32_t pixelBytes = 0;
+    uint32_t mipBytes = 0;  // the loader's bytes a pixel for block mipmaps...
+    uint32_t mipFactor = 1; // ... and its compression factor
+    if (formatFlags & kFourCc) {
+        static const struct {
+            char code[5];
+            uint8_t blockBytes, pixelBytes, mipBytes, mipFactor;
+        } kFormats[] = {
+            {"DXT1", 8, 0, 4, 8},
+            {"DXT2", 16, 0, 4, 4},
+            {"DXT3", 16, 0, 4, 4},
+            {"DXT4", 16, 0, 4, 4},
+            {"DXT5", 16, 0, 4, 4},
+            {"ATI2", 16, 0, 3, 3},
+            {"RXGB", 16, 0, 3, 3},
+            // 16-bit ABGR; half-float R, GR, ABGR; float R, GR, ABGR.
+            {{36}, 0, 8, 0, 1},
+            {{111}, 0, 2, 0, 1},
+            {{112}, 0, 4, 0, 1},
+            {{113}, 0, 8, 0, 1},
+            {{114}, 0, 4, 0, 1},
+            {{115}, 0, 8, 0, 1},
+            {{116}, 0, 16, 0, 1},
+        };
+        const auto* format =
+            std::find_if(std::begin(kFormats), std::end(kFormats),
+                         [&](const auto& f) { return std::memcmp(f.code, data + 84, 4) == 0; });
+        if (format == std::end(kFormats)) {
+            return false; // the loader would refuse it as well
+        }
+        blockBytes = format->blockBytes;
+        pixelBytes = format->pixelBytes;
+        mipBytes = format->mipBytes;
+        mipFactor = format->mipFactor;
+    } else {
+        pixelBytes = bitCount / 8;
+        if (pixelBytes == 0) {
+            return false; // nothing to step through the data by
+        }
+    }
+    const bool blocks = blockBytes != 0;
+
+    // What the loader reads for the first level, in its own 32-bit arithmetic.
+    if (!(flags & (kLinearSize | kPitch)) || linearSize == 0) {
+        flags |= kLinearSize;
+        linearSize = blocks ? (width + 3) / 4 * ((height + 3) / 4) * ((depth + 3) / 4) * blockBytes
+                            : width * height * depth * pixelBytes;
+    }
+    const bool cube = (caps1 & kComplex) && (caps2 & kCubemap);
+    if (!cube && depth > 1) {
+        if (!(caps2 & kVolume)) {
+            depth = 1;
+        }
+        linearSize = blocks ? std::max<uint32_t>(1, width / 4) * std::max<uint32_t>(1, height / 4) *
+                                  blockBytes
+                            : width * height * pixelBytes;
+        linearSize *= depth;
+        flags |= kLinearSize;
+    }
+    const bool linear = (flags & kLinearSize) != 0;
+    const uint32_t levels = (flags & kMipmapCount) && mipmaps != 0 ? mipmaps : 1;
+
+    // The loader numbers the images it makes for a cube map's faces by each
+    // face's place among all six, so the faces present must be the first ones:
+    // after a gap it selects an image that does not exist and loses the ones
+    // it made. Without any face it reports success with nothing read.
+    int faces = 1;
+    if (cube) {
+        faces = 0;
+        while (faces < 6 && (caps2 & (0x400u << faces))) {
+            ++faces;
+        }
+        if (faces == 0 || (caps2 & 0xFC00u) != ((0x400u << faces) - 0x400u)) {
+            return false;
+        }
+    }
+    uint64_t left = size - 128;
+    for (int face = 0; face < faces; ++face) {
+        uint32_t w = width, h = height, d = depth;
+        for (uint32_t level = 0; level < levels; ++level) {
+            if (level > 0) {
+                w = std::max<uint32_t>(w / 2, 1);
+                h = std::max<uint32_t>(h / 2, 1);
+                d = std::max<uint32_t>(d / 2, 1);
+            }
+            uint32_t buffer = 0;
+            if (level == 0 && linear) {
+                buffer = linearSize;
+            } else if (!linear) {
+                buffer = w * bitCount / 8 * h * d;
+            } else if (blocks) {
+                buffer =
+                    std::max<uint32_t>(4, w) * std::max<uint32_t>(4, h) * d * mipBytes / mipFactor;
+            } else {
+                buffer = w * h * d * pixelBytes;
+            }
+            const uint64_t needed = blocks ? uint64_t{(w + 3) / 4} * ((h + 3) / 4) * d * blockBytes
+                                           : uint64_t{w} * h * d * pixelBytes;
+            // A level missing from the file fails the load; refused here
+            // before the loader allocates what the header claims.
+            if (buffer < needed || buffer > left) {
+                return false;
+            }
+            left -= buffer;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool inputLooksSafe(ILenum type, const uint8_t* data, size_t size) {
@@ -827,6 +1163,9 @@ bool inputLooksSafe(ILenum type, const uint8_t* data, size_t size) {
     case IL_GIF: return gifLooksSafe(data, size);
     case IL_TGA: return tgaLooksSafe(data, size);
     case IL_PNG: return pngLooksSafe(data, size);
+    case IL_TIF: return tiffLooksSafe(data, size);
+    case IL_SGI: return sgiLooksSafe(data, size);
+    case IL_DDS: return ddsLooksSafe(data, size);
     default: return true;
     }
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tavix/byte_order.h"
 #include "tavix/input_guard.h"
 #include "tavix/tavix.h"
 #include "test_support.h"
@@ -61,6 +62,19 @@ TEST_P(DamagedFile, IsRefusedWithoutTouchingTheCaller) {
         Untouched out;
         EXPECT_FALSE(ReadImage(path.c_str(), &out.header, &out.bits));
         out.expectUntouched("ReadImage");
+    }
+    {
+        // The thumbnail path loads through the same checks; its box is the
+        // size of the buffer, so a write past it shows under the sanitizer.
+        DibInfo info;
+        std::memset(&info, 0x5A, sizeof info);
+        std::vector<uint8_t> buffer(dibImageBytes(71, 71, 24), 0xA5);
+        int32_t full[2] = {-7, -7};
+        int32_t bits = -7;
+        EXPECT_FALSE(
+            GetThumbnailEx(path.c_str(), 71, 71, &info.header, buffer.data(), full, &bits, true));
+        EXPECT_EQ(info.header.biSize, 0x5A5A5A5Au) << "GetThumbnailEx: header written";
+        EXPECT_EQ(full[0], -7) << "GetThumbnailEx: size written";
     }
     const std::string ext = path.extension().string();
     const std::vector<uint8_t> bytes = ts::readFile(path.string());
@@ -374,6 +388,327 @@ TEST_F(WithImageMagick, PaletteSmallerThanTheIndexRangeStillReads) {
     Untouched out;
     ASSERT_TRUE(ReadImage(path.c_str(), &out.header, &out.bits));
     EXPECT_EQ(out.header.biWidth, 13);
+    FreeImageBits(out.bits);
+}
+
+// A TIFF file's layout as the checks see it: its byte order, and for the
+// first directory where it starts and where each entry lies.
+struct TiffLayout {
+    bool little = true;
+    uint32_t directory = 0;
+
+    explicit TiffLayout(const Bytes& b) : little(b[0] == 'I') { directory = u32(b, 4); }
+    uint32_t u16(const Bytes& b, size_t at) const {
+        return little ? uint32_t{b[at]} | uint32_t{b[at + 1]} << 8
+                      : uint32_t{b[at]} << 8 | uint32_t{b[at + 1]};
+    }
+    uint32_t u32(const Bytes& b, size_t at) const {
+        return little ? u16(b, at) | u16(b, at + 2) << 16 : u16(b, at) << 16 | u16(b, at + 2);
+    }
+    void put(Bytes& b, size_t at, uint32_t v) const {
+        little ? put32le(b, at, v) : put32be(b, at, v);
+    }
+    // Where the entry with this tag lies, or 0.
+    size_t entry(const Bytes& b, uint32_t tag) const {
+        const uint32_t count = u16(b, directory);
+        for (uint32_t i = 0; i < count; ++i) {
+            const size_t at = directory + 2 + 12 * i;
+            if (u16(b, at) == tag) {
+                return at;
+            }
+        }
+        return 0;
+    }
+    size_t nextDirectoryField(const Bytes& b) const {
+        return directory + 2 + 12 * u16(b, directory);
+    }
+};
+
+TEST_F(WithImageMagick, TiffDirectoriesValuesAndStripsStayInsideTheFile) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"plain.tif", {"-compress", "None"}},
+        {"msb-lzw.tif", {"-endian", "MSB", "-compress", "LZW"}},
+        {"lsb-lzw.tif", {"-endian", "LSB", "-compress", "LZW", "-depth", "8"}},
+        {"tiled.tif", {"-define", "tiff:tile-geometry=16x16", "-compress", "Zip"}},
+        {"tiled-msb.tif",
+         {"-endian", "MSB", "-compress", "LZW", "-define", "tiff:tile-geometry=16x16"}},
+        {"grey16.tif", {"-colorspace", "Gray", "-depth", "16"}},
+        {"palette.tif", {"-type", "Palette"}},
+        {"pages.tif", {"(", "+clone", "-negate", ")", "-compress", "LZW"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes tiff = make(c.name, c.options);
+        ASSERT_GT(tiff.size(), 8u);
+        EXPECT_TRUE(safe(IL_TIF, tiff));
+        Untouched out;
+        ASSERT_TRUE(ReadImage(dir.file(c.name).c_str(), &out.header, &out.bits));
+        EXPECT_EQ(out.header.biWidth, 13);
+        EXPECT_EQ(out.header.biHeight, 7);
+        FreeImageBits(out.bits);
+
+        const TiffLayout layout(tiff);
+        const size_t strips =
+            layout.entry(tiff, 273) ? layout.entry(tiff, 273) : layout.entry(tiff, 324);
+        const size_t bits = layout.entry(tiff, 258); // bits a sample, stored away for three samples
+        ASSERT_NE(strips, 0u);
+        const uint32_t end = static_cast<uint32_t>(tiff.size());
+        struct Damage {
+            const char* what;
+            size_t at;
+            uint32_t value;
+        } damages[] = {
+            {"first directory before the data", 4, 0xFFFF00ECu},
+            {"first directory past the end", 4, end - 1},
+            {"next directory past the end", layout.nextDirectoryField(tiff), end + 100},
+            {"strip or tile past the end", strips + 8, end + 1},
+            {"strip or tile before the data", strips + 8, 0x80000000u},
+        };
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(d.what);
+            Bytes damaged = tiff;
+            // With several strips the entry holds the offset of their table:
+            // the first offset in it is damaged instead.
+            const bool table = d.at == strips + 8 && layout.u32(tiff, strips + 4) > 1;
+            layout.put(damaged, table ? layout.u32(tiff, strips + 8) : d.at, d.value);
+            EXPECT_FALSE(safe(IL_TIF, damaged));
+        }
+        if (bits != 0 && layout.u32(tiff, bits + 4) > 2) {
+            Bytes damaged = tiff;
+            layout.put(damaged, bits + 8, 0xFFFFFFF0u);
+            EXPECT_FALSE(safe(IL_TIF, damaged)) << "values before the data";
+            damaged = tiff;
+            layout.put(damaged, bits + 8, end - 2);
+            EXPECT_FALSE(safe(IL_TIF, damaged)) << "values running past the end";
+        }
+        // A chain that comes back to its first directory is read up to there.
+        Bytes loop = tiff;
+        layout.put(loop, layout.nextDirectoryField(tiff), layout.directory);
+        EXPECT_TRUE(safe(IL_TIF, loop));
+        ASSERT_TRUE(ts::writeFile(dir.file("loop.tif"), loop));
+        ASSERT_TRUE(ReadImage(dir.file("loop.tif").c_str(), &out.header, &out.bits));
+        FreeImageBits(out.bits);
+    }
+
+    // The 64-bit variant: eight-byte offsets, the first directory's at 8.
+    const std::string path = dir.file("big.tif");
+    const ts::ProcessResult r = ts::runProcess(
+        {"convert", "-size", "13x7", "plasma:red-blue", "-compress", "LZW", "TIFF64:" + path});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Bytes big = ts::readFile(path);
+    ASSERT_EQ(big[2], 43);
+    EXPECT_TRUE(safe(IL_TIF, big));
+    Untouched out;
+    ASSERT_TRUE(ReadImage(path.c_str(), &out.header, &out.bits));
+    FreeImageBits(out.bits);
+    for (uint32_t high : {0x1u, 0xFFFFFFFFu}) {
+        Bytes damaged = big;
+        put32le(damaged, 12, high); // the upper half of the first directory's offset
+        EXPECT_FALSE(safe(IL_TIF, damaged));
+    }
+}
+
+TEST(InputGuard, TiffHeaderDirectoryAndPictureSize) {
+    // A directory of two entries (width and height, inline) and no next one.
+    auto tiff = [](uint32_t directory, uint16_t entries, uint32_t width, uint32_t height) {
+        Bytes b = {'I', 'I', 42, 0, 0, 0, 0, 0};
+        put32le(b, 4, directory);
+        Bytes d(2 + 2 * 12 + 4);
+        put16le(d, 0, entries);
+        const uint32_t values[2][2] = {{256, width}, {257, height}};
+        for (int i = 0; i < 2; ++i) {
+            put16le(d, 2 + 12 * i, values[i][0]);
+            put16le(d, 4 + 12 * i, 4); // one LONG
+            put32le(d, 6 + 12 * i, 1);
+            put32le(d, 10 + 12 * i, values[i][1]);
+        }
+        append(b, d);
+        return b;
+    };
+    EXPECT_TRUE(safe(IL_TIF, tiff(8, 2, 13, 7)));
+    EXPECT_TRUE(safe(IL_TIF, tiff(8, 2, 16384, 16384)));
+    EXPECT_FALSE(safe(IL_TIF, tiff(8, 2, 16384, 16385))); // over the pixel cap
+    EXPECT_FALSE(safe(IL_TIF, tiff(8, 2, 0x10000, 0x10000)));
+    EXPECT_FALSE(safe(IL_TIF, tiff(8, 3, 13, 7)));      // the third entry runs past the end
+    EXPECT_FALSE(safe(IL_TIF, tiff(0, 2, 13, 7)));      // no directory at all
+    EXPECT_FALSE(safe(IL_TIF, cut(tiff(8, 2, 13, 7)))); // the next-directory field cut short
+    Bytes version = tiff(8, 2, 13, 7);
+    version[2] = 41;
+    EXPECT_FALSE(safe(IL_TIF, version));
+    EXPECT_FALSE(safe(IL_TIF, Bytes{'I', 'I', 42, 0}));
+}
+
+// A run-length SGI picture of one pixel: planes of one row each, every row a
+// packet repeating one sample of bpc bytes, then the zero that ends the row.
+Bytes sgiRle(uint8_t bpc, uint16_t planes) {
+    Bytes b(512);
+    put16be(b, 0, 474);
+    b[2] = 1;
+    b[3] = bpc;
+    put16be(b, 4, planes == 1 ? 2 : 3);
+    put16be(b, 6, 1);
+    put16be(b, 8, 1);
+    put16be(b, 10, planes);
+    const uint32_t rowStart = 512 + 8 * planes;
+    const uint32_t rowLength = 3 * bpc;
+    b.resize(rowStart + planes * rowLength);
+    for (uint16_t p = 0; p < planes; ++p) {
+        put32be(b, 512 + 4 * p, rowStart + p * rowLength);
+        put32be(b, 512 + 4 * (planes + p), rowLength);
+        b[rowStart + p * rowLength] = 1; // count 1, repeated; the value and the end stay zero
+    }
+    return b;
+}
+
+TEST(InputGuard, SgiRunLengthSampleSizes) {
+    EXPECT_TRUE(safe(IL_SGI, sgiRle(1, 3)));
+    EXPECT_TRUE(safe(IL_SGI, sgiRle(2, 1)));
+    // Two bytes a sample and several planes: the loader assembles the picture
+    // from plane entries past the end of its table of them.
+    EXPECT_FALSE(safe(IL_SGI, sgiRle(2, 3)));
+    EXPECT_FALSE(safe(IL_SGI, sgiRle(2, 4)));
+    EXPECT_FALSE(safe(IL_SGI, sgiRle(3, 1)));
+}
+
+TEST_F(WithImageMagick, SgiPlanesAndRowsStayInsideTheFile) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool rle;
+    } cases[] = {
+        {"rgb.sgi", {"-depth", "8", "-compress", "None"}, false},
+        {"rgba.sgi",
+         {"-alpha", "set", "-channel", "A", "-evaluate", "set", "40%", "-depth", "8", "-compress",
+          "None"},
+         false},
+        {"grey.sgi", {"-colorspace", "Gray", "-depth", "8", "-compress", "None"}, false},
+        {"rgb16.sgi", {"-depth", "16", "-compress", "None"}, false},
+        {"rle.sgi", {"-depth", "8", "-compress", "RLE"}, true},
+        {"rle-grey.sgi", {"-colorspace", "Gray", "-depth", "8", "-compress", "RLE"}, true},
+        {"rle-rgba.sgi",
+         {"-alpha", "set", "-channel", "A", "-evaluate", "set", "40%", "-depth", "8", "-compress",
+          "RLE"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes sgi = make(c.name, c.options);
+        ASSERT_GT(sgi.size(), 512u);
+        ASSERT_EQ(sgi[2], c.rle ? 1 : 0);
+        EXPECT_TRUE(safe(IL_SGI, sgi));
+        Untouched out;
+        ASSERT_TRUE(ReadImage(dir.file(c.name).c_str(), &out.header, &out.bits));
+        EXPECT_EQ(out.header.biWidth, 13);
+        FreeImageBits(out.bits);
+
+        EXPECT_FALSE(safe(IL_SGI, Bytes(sgi.begin(), sgi.begin() + 511)));
+        Bytes tall = sgi;
+        put16be(tall, 8, 0xFFFF); // far more rows than the file holds
+        EXPECT_FALSE(safe(IL_SGI, tall));
+        Bytes planes = sgi;
+        put16be(planes, 10, 0x8E8E); // refused by the loader, after allocating them
+        EXPECT_FALSE(safe(IL_SGI, planes));
+        if (!c.rle) {
+            EXPECT_FALSE(safe(IL_SGI, cut(sgi))); // the last plane ends the file
+            continue;
+        }
+        // The first row's offset, then its first packet.
+        const uint32_t first =
+            static_cast<uint32_t>(sgi[512]) << 24 | sgi[513] << 16 | sgi[514] << 8 | sgi[515];
+        Bytes before = sgi;
+        put32be(before, 512, 0x80000000u);
+        EXPECT_FALSE(safe(IL_SGI, before));
+        Bytes past = sgi;
+        put32be(past, 512, static_cast<uint32_t>(sgi.size()));
+        EXPECT_FALSE(safe(IL_SGI, past));
+        Bytes longRun = sgi;
+        longRun[first] = 14; // one value repeated 14 times in a row of 13
+        EXPECT_FALSE(safe(IL_SGI, longRun));
+        longRun[first] = 0x80 | 14; // 14 literal values
+        EXPECT_FALSE(safe(IL_SGI, longRun));
+    }
+}
+
+TEST_F(WithImageMagick, DirectDrawLevelsFitTheBuffersTheLoaderReads) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"dxt1.dds", {"-define", "dds:compression=dxt1"}},
+        {"dxt1-mipmaps.dds", {"-resize", "16x8!", "-define", "dds:compression=dxt1"}},
+        {"dxt5-mipmaps.dds",
+         {"-resize", "16x8!", "-alpha", "set", "-channel", "A", "-evaluate", "set", "40%",
+          "-define", "dds:compression=dxt5"}},
+        {"plain.dds", {"-define", "dds:compression=none"}},
+        {"plain-mipmaps.dds", {"-resize", "16x8!", "-define", "dds:compression=none"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes dds = make(c.name, c.options);
+        ASSERT_GT(dds.size(), 128u);
+        EXPECT_TRUE(safe(IL_DDS, dds));
+        Untouched out;
+        ASSERT_TRUE(ReadImage(dir.file(c.name).c_str(), &out.header, &out.bits));
+        FreeImageBits(out.bits);
+
+        EXPECT_FALSE(safe(IL_DDS, cut(dds))); // the last level ends the file
+        Bytes wide = dds;
+        put32le(wide, 16, 0x8000E); // a far wider picture from the same data
+        EXPECT_FALSE(safe(IL_DDS, wide));
+        Bytes levels = dds;
+        put32le(levels, 8, tavix::le32(dds.data() + 8) | 0x20000);
+        put32le(levels, 28, 0xFFFF); // more mipmaps than the file holds
+        EXPECT_FALSE(safe(IL_DDS, levels));
+    }
+    // The first level's stated size is what the loader reads it from.
+    Bytes small = make("small.dds", {"-define", "dds:compression=dxt1"});
+    put32le(small, 20, 8);
+    EXPECT_FALSE(safe(IL_DDS, small));
+}
+
+// An 8x8 DXT1 cube map with the given faces (bits 10 to 15 of the second caps
+// word), each face four blocks of zeros.
+Bytes ddsCube(uint32_t faces) {
+    Bytes b(128);
+    std::memcpy(b.data(), "DDS ", 4);
+    put32le(b, 4, 124);
+    put32le(b, 8, 0x81007); // caps, height, width, pixel format, stated size
+    put32le(b, 12, 8);
+    put32le(b, 16, 8);
+    put32le(b, 20, 32);
+    put32le(b, 76, 32);
+    put32le(b, 80, 0x4);
+    std::memcpy(b.data() + 84, "DXT1", 4);
+    put32le(b, 108, 0x1008);
+    put32le(b, 112, 0x200 | faces << 10);
+    for (uint32_t f = faces; f != 0; f >>= 1) {
+        if (f & 1) {
+            append(b, Bytes(32));
+        }
+    }
+    return b;
+}
+
+TEST(InputGuard, DirectDrawCubeFacesComeInOrder) {
+    const struct {
+        uint32_t faces;
+        bool safe;
+    } cases[] = {{0x3F, true},  {0x01, true},  {0x07, true}, {0x00, false},
+                 {0x02, false}, {0x0D, false}, {0x33, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faces);
+        EXPECT_EQ(safe(IL_DDS, ddsCube(c.faces)), c.safe);
+    }
+    EXPECT_FALSE(safe(IL_DDS, cut(ddsCube(0x3F))));
+    InitDllData();
+    ts::TempDir dir;
+    ASSERT_TRUE(ts::writeFile(dir.file("cube.dds"), ddsCube(0x3F)));
+    Untouched out;
+    ASSERT_TRUE(ReadImage(dir.file("cube.dds").c_str(), &out.header, &out.bits));
+    EXPECT_EQ(out.header.biWidth, 8);
     FreeImageBits(out.bits);
 }
 
