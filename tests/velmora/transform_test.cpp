@@ -287,6 +287,48 @@ TEST(TransformEngine, HalfSizeAveragesThreeByThreeBoxes) {
     }
 }
 
+TEST(TransformEngine, BoxAveragesOfResizesGiveThePlainLoopsBytes) {
+    // Wider than one strip of result columns, flipped, uneven boxes, and boxes
+    // as big as the summed path takes or bigger; a white source gives the
+    // largest sums.
+    struct Case {
+        int width, height;
+        double sx, sy;
+        bool white;
+    };
+    const Case cases[] = {
+        {301, 157, 0.5, 0.5, false},      // right and top edges take white
+        {260, 90, -0.5, 0.5, false},      // mirrored
+        {200, 131, 0.37, -0.61, false},   // box sizes alternate
+        {403, 40, 0.05, 0.9, false},      // long thin boxes
+        {300, 300, 1 / 150.0, 1 / 150.0, false},
+        {510, 510, 1 / 254.0, 1 / 254.0, true}, // 255 × 255: the largest sums summed
+        {400, 400, 1 / 399.0, 1 / 399.0, true}, // more than 65535 pixels: per pixel
+    };
+    for (const Case& c : cases) {
+        Dib source = makePattern(c.width, c.height, static_cast<uint32_t>(c.width));
+        if (c.white) {
+            for (int y = 0; y < c.height; ++y) {
+                std::memset(source.bits.data() + y * source.stride(), 255, c.width * 3);
+            }
+        }
+        const Transform2x2 t{c.sx, 0, 0, c.sy};
+        int pw = 0, ph = 0;
+        const std::vector<uint8_t> plain = Plain{source}.Run(t, pw, ph);
+        ASSERT_GT(pw, 0);
+        TransformLayout layout;
+        ASSERT_TRUE(LayoutTransform(c.width, c.height, t, layout));
+        ASSERT_TRUE(layout.boxAverage);
+        const SourceImage s{source.bits.data(), c.width, c.height, source.stride()};
+        for (int threads : {1, 4}) {
+            std::vector<uint8_t> out(plain.size(), 0xEE);
+            ASSERT_TRUE(RenderTransform(s, layout, out.data(), {}, threads));
+            EXPECT_EQ(out, plain) << c.width << " x " << c.height << " by " << c.sx << ", "
+                                  << c.sy << " on " << threads << " threads";
+        }
+    }
+}
+
 TEST(TransformEngine, EightyPercentInterpolates) {
     const Dib source = makePattern(1000, 800);
     Result r;

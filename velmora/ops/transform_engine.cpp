@@ -19,6 +19,16 @@ constexpr int64_t kStripColumns = 64;
 // The largest side a result may have, and its largest size in bytes.
 constexpr int64_t kMaxSide = std::numeric_limits<int32_t>::max();
 constexpr double kMaxBytes = 1ull << 40;
+// Box sums divided by their pixel count d as (sum × (2^40 ÷ d + 1)) >> 40: with
+// e = (2^40 ÷ d + 1)·d − 2^40 ≤ d the quotient is exact when sum·e < 2^40, so
+// for every sum up to 255·d when 255·d² < 2^40, that is d ≤ 65535; the sums
+// then fit 32 bits and the products 48. A column of a box is summed in 16
+// bits, so of at most 257 rows (square boxes within 65535 pixels have fewer).
+constexpr int kReciprocalShift = 40;
+constexpr int64_t kMaxSummedBox = 65535;
+constexpr int64_t kMaxSummedColumn = 65535 / 255;
+// How many result rows ahead the box path asks for its source rows.
+constexpr int64_t kPrefetchRows = 2;
 
 // floor for |t| below 2^62, without a library call on the baseline
 // instruction set.
@@ -242,10 +252,17 @@ public:
                     MakeBoxAxis(m.m00 * Centre(u, layout.minX), layout.window, source.width);
             }
             rowsBox_.resize(static_cast<size_t>(layout.height));
+            int64_t widest = 0, tallest = 0;
             for (int64_t v = 0; v < layout.height; ++v) {
                 rowsBox_[v] =
                     MakeBoxAxis(m.m11 * Centre(v, layout.minY), layout.window, source.height);
+                tallest = std::max(tallest, rowsBox_[v].span);
             }
+            for (const BoxAxis& a : columnsBox_) {
+                widest = std::max(widest, a.span);
+            }
+            summedBox_ = widest <= kMaxSummedBox && tallest <= kMaxSummedColumn &&
+                         widest * tallest <= kMaxSummedBox;
         }
     }
 
@@ -255,6 +272,9 @@ public:
     void Strip(int64_t k) const {
         const int64_t u0 = k * kStripColumns;
         const int64_t u1 = std::min<int64_t>(u0 + kStripColumns, l_.width);
+        if (mode_ == Mode::SeparableBox && summedBox_ && SummedBoxStrip(u0, u1)) {
+            return;
+        }
         const Transform2x2& m = l_.inverse;
         for (int64_t v = 0; v < l_.height; ++v) {
             uint8_t* out = out_ + static_cast<size_t>(v) * stride_ + static_cast<size_t>(u0) * 3;
@@ -297,6 +317,102 @@ public:
     }
 
 private:
+    // The box average of a diagonal transform, rows first: for each result
+    // row the box's source rows are added up column by column (a plain run
+    // over contiguous bytes), then each result pixel adds its box's columns
+    // of those sums. Integer sums are the same whatever the order, and the
+    // quotient comes from an exact reciprocal, so the bytes are BoxPixel's.
+    // False, nothing written, when there is no memory for the column sums.
+    bool SummedBoxStrip(int64_t u0, int64_t u1) const {
+        using Sum = uint16_t; // a column of at most 257 rows of 255
+        int64_t xLo = std::numeric_limits<int64_t>::max(), xHi = -1;
+        for (int64_t u = u0; u < u1; ++u) {
+            const BoxAxis& ax = columnsBox_[u];
+            if (ax.inLo <= ax.inHi) {
+                xLo = std::min(xLo, ax.inLo);
+                xHi = std::max(xHi, ax.inHi);
+            }
+        }
+        std::vector<Sum> sums;
+        const size_t n = xHi >= xLo ? static_cast<size_t>(xHi - xLo + 1) * 3 : 0;
+        try {
+            sums.resize(n);
+        } catch (...) {
+            return false;
+        }
+        Sum* column = sums.data();
+        uint64_t divisor = 0, reciprocal = 0;
+        for (int64_t v = 0; v < l_.height; ++v) {
+            const BoxAxis& ay = rowsBox_[v];
+            const int64_t rowsIn = ay.inLo <= ay.inHi ? ay.inHi - ay.inLo + 1 : 0;
+            if (n > 0 && v + kPrefetchRows < l_.height) {
+                // A strip reads short pieces of rows far apart, which the
+                // hardware does not fetch ahead by itself.
+                const BoxAxis& ahead = rowsBox_[v + kPrefetchRows];
+                for (int64_t y = ahead.inLo; y <= ahead.inHi; ++y) {
+                    const uint8_t* p = s_.bits + static_cast<size_t>(y) * s_.stride +
+                                       static_cast<size_t>(xLo) * 3;
+                    for (size_t k = 0; k < n; k += 64) {
+                        __builtin_prefetch(p + k);
+                    }
+                    __builtin_prefetch(p + n - 1);
+                }
+            }
+            if (n > 0 && rowsIn > 0) {
+                const uint8_t* p = s_.bits + static_cast<size_t>(ay.inLo) * s_.stride +
+                                   static_cast<size_t>(xLo) * 3;
+                for (size_t k = 0; k < n; ++k) {
+                    column[k] = p[k];
+                }
+                for (int64_t y = 1; y < rowsIn; ++y) {
+                    p += s_.stride;
+                    for (size_t k = 0; k < n; ++k) {
+                        column[k] = static_cast<Sum>(column[k] + p[k]);
+                    }
+                }
+            }
+            uint8_t* out = out_ + static_cast<size_t>(v) * stride_ + static_cast<size_t>(u0) * 3;
+            for (int64_t u = u0; u < u1; ++u, out += 3) {
+                const BoxAxis& ax = columnsBox_[u];
+                const uint64_t count = static_cast<uint64_t>(ax.span * ay.span);
+                if (count != divisor) {
+                    divisor = count;
+                    reciprocal = (uint64_t{1} << kReciprocalShift) / count + 1;
+                }
+                uint32_t b = 0, g = 0, r = 0;
+                int64_t inside = 0;
+                if (rowsIn > 0 && ax.inLo <= ax.inHi) {
+                    const int64_t columnsIn = ax.inHi - ax.inLo + 1;
+                    inside = columnsIn * rowsIn;
+                    const Sum* c = column + static_cast<size_t>(ax.inLo - xLo) * 3;
+                    switch (columnsIn) { // the usual halving and thirding unrolled
+                    case 3:
+                        b = uint32_t{c[0]} + c[3] + c[6];
+                        g = uint32_t{c[1]} + c[4] + c[7];
+                        r = uint32_t{c[2]} + c[5] + c[8];
+                        break;
+                    case 4:
+                        b = uint32_t{c[0]} + c[3] + c[6] + c[9];
+                        g = uint32_t{c[1]} + c[4] + c[7] + c[10];
+                        r = uint32_t{c[2]} + c[5] + c[8] + c[11];
+                        break;
+                    default:
+                        for (const Sum* end = c + columnsIn * 3; c != end; c += 3) {
+                            b += c[0];
+                            g += c[1];
+                            r += c[2];
+                        }
+                    }
+                }
+                const uint64_t white = 255 * (count - static_cast<uint64_t>(inside));
+                out[0] = static_cast<uint8_t>(((b + white) * reciprocal) >> kReciprocalShift);
+                out[1] = static_cast<uint8_t>(((g + white) * reciprocal) >> kReciprocalShift);
+                out[2] = static_cast<uint8_t>(((r + white) * reciprocal) >> kReciprocalShift);
+            }
+        }
+        return true;
+    }
+
     void CopyRun(int64_t u0, int64_t u1, int64_t v, uint8_t* out) const {
         int64_t sx = map_.ax * u0 + map_.bx * v + map_.cx;
         int64_t sy = map_.ay * u0 + map_.by * v + map_.cy;
@@ -337,6 +453,7 @@ private:
     uint8_t* out_;
     size_t stride_;
     Mode mode_ = Mode::Linear;
+    bool summedBox_ = false; // SummedBoxStrip's sums and quotients are exact
     CopyMap map_;
     std::vector<LinearAxis> columnsLinear_, rowsLinear_;
     std::vector<BoxAxis> columnsBox_, rowsBox_;
