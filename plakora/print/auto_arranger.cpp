@@ -1,7 +1,9 @@
 #include "plakora/print/auto_arranger.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace plakora {
@@ -102,6 +104,67 @@ void AutoArranger::prepareSearch() {
             }
         }
     }
+    // The lowest shape of each width or narrower, for the test of whether a
+    // free box can be covered at all; left out where it would be too large.
+    lowestShape_.resize(n + 1);
+    const bool tables = areaWidth_ > 0 && (n + 1) * (size_t(areaWidth_) + 1) <= (size_t{1} << 22);
+    for (size_t i = 0; i <= n; ++i) {
+        std::vector<int32_t>& lowest = lowestShape_[i];
+        lowest.clear();
+        if (!tables) {
+            continue;
+        }
+        lowest.assign(size_t(areaWidth_) + 1, std::numeric_limits<int32_t>::max());
+        for (const auto& [sw, sh] : restShapes_[i]) {
+            for (size_t a = size_t(std::max(sw, 0)); a < lowest.size(); ++a) {
+                lowest[a] = std::min(lowest[a], sh);
+            }
+        }
+    }
+    // Cells of one shape (in a turn the search may give them) are bound by
+    // the order the search places them in.
+    sharesShape_.assign(n, 0);
+    repeatedShapes_ = false;
+    for (size_t j = 0; j < n; ++j) {
+        for (size_t q = 0; q < n; ++q) {
+            const ArrangeCell& a = cells_[q];
+            const ArrangeCell& b = cells_[j];
+            if (q != j && ((a.width() == b.width() && a.height() == b.height()) ||
+                           (allowRotation_ && a.width() == b.height() && a.height() == b.width()))) {
+                sharesShape_[j] = 1;
+                repeatedShapes_ = true;
+            }
+        }
+    }
+    turnAllowed_.assign(2 * n, 1);
+    earliest_.assign(2 * n, CandidatePoint{});
+    // A later cell that fits within another later one (in a turn the search
+    // may give it) has a place wherever that one has, unless the order kept
+    // among cells of its shape holds it back; and of cells of one shape the
+    // first stands for all. laterCellsFit looks only for the others.
+    mustFit_.resize(n + 1);
+    for (size_t i = 0; i <= n; ++i) {
+        std::vector<size_t>& must = mustFit_[i];
+        must.clear();
+        for (size_t j = i; j < n; ++j) {
+            const ArrangeCell& b = cells_[j];
+            bool within = false;
+            for (size_t q = i; q < n && !within; ++q) {
+                if (q == j) {
+                    continue;
+                }
+                const ArrangeCell& a = cells_[q];
+                const bool inside = (b.width() <= a.width() && b.height() <= a.height()) ||
+                                    (allowRotation_ && b.height() <= a.width() &&
+                                     b.width() <= a.height());
+                const bool same = b.width() == a.width() && b.height() == a.height();
+                within = same ? q < j : inside && !sharesShape_[j];
+            }
+            if (!within) {
+                must.push_back(j);
+            }
+        }
+    }
     totalCellArea_ = 0;
     for (const ArrangeCell& c : cells_) {
         totalCellArea_ += int64_t{c.width()} * c.height();
@@ -131,28 +194,22 @@ uint64_t bitsFrom(size_t first, size_t last) {
     return upTo & ~((uint64_t{1} << first) - 1);
 }
 
-size_t indexOf(const std::vector<int32_t>& sorted, int32_t v) {
-    return static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), v) - sorted.begin());
-}
-
 // Gives every position in a run of clear bits among the first count bits
 // the run's length; edges[i] is where position i starts.
 void freeRuns(uint64_t bits, size_t count, const std::vector<int32_t>& edges, int32_t* run,
               size_t stride) {
-    size_t i = 0;
-    while (i < count) {
-        if (bits >> i & 1) {
-            ++i;
-            continue;
-        }
-        size_t end = i + 1;
-        while (end < count && !(bits >> end & 1)) {
-            ++end;
-        }
+    // Bits from count on count as taken, so every run ends by count.
+    const uint64_t taken = count >= 64 ? bits : bits | ~uint64_t{0} << count;
+    uint64_t clear = ~taken;
+    while (clear != 0) {
+        size_t i = static_cast<size_t>(std::countr_zero(clear));
+        const size_t end =
+            std::min(count, static_cast<size_t>(std::countr_zero(taken >> i)) + i);
         const int32_t length = edges[end] - edges[i];
         for (; i < end; ++i) {
             run[i * stride] = length;
         }
+        clear &= end >= 64 ? 0 : ~uint64_t{0} << end;
     }
 }
 
@@ -168,21 +225,20 @@ void orShifted(std::vector<uint64_t>& sums, const std::vector<uint64_t>& from, s
     }
 }
 
-// For every n up to limit, the largest sum not over n of some of the
-// lengths, each taken once in one of its two ways (first or second).
-void fillTable(const std::vector<std::pair<int32_t, int32_t>>& lengths, int32_t limit,
-               int32_t* table) {
-    std::vector<uint64_t> sums(static_cast<size_t>(limit) / 64 + 1, 0);
-    sums[0] = 1;
-    std::vector<uint64_t> before;
-    for (const auto& [a, b] : lengths) {
-        before = sums;
-        for (const int32_t by : {a, b}) {
-            if (by > 0 && by <= limit) {
-                orShifted(sums, before, static_cast<size_t>(by));
-            }
+// Adds a length, taken in one of its two ways (a or b, 0: none), to the bit
+// set of the sums up to limit that some of the lengths so far make.
+void addLength(std::vector<uint64_t>& sums, std::vector<uint64_t>& before, int32_t a, int32_t b,
+               int32_t limit) {
+    before = sums;
+    for (const int32_t by : {a, b}) {
+        if (by > 0 && by <= limit) {
+            orShifted(sums, before, static_cast<size_t>(by));
         }
     }
+}
+
+// For every n up to limit, the largest of the sums not over n.
+void fillTable(const std::vector<uint64_t>& sums, int32_t limit, int32_t* table) {
     int32_t best = 0;
     for (int32_t n = 0; n <= limit; ++n) {
         if (sums[static_cast<size_t>(n) / 64] >> (n % 64) & 1) {
@@ -207,12 +263,19 @@ void AutoArranger::prepareFills() {
     const size_t across = size_t(areaWidth_) + 1, down = size_t(areaHeight_) + 1;
     fillAcross_.resize((n + 1) * across);
     fillDown_.resize((n + 1) * down);
-    std::vector<std::pair<int32_t, int32_t>> widths, heights;
+    // The sums of the widths (heights) of the cells from i on, each in a turn
+    // the search may give it, grow by one cell at each step down.
+    std::vector<uint64_t>& widths = reachAcross_;
+    std::vector<uint64_t>& heights = reachDown_;
+    widths.assign(size_t(areaWidth_) / 64 + 1, 0);
+    heights.assign(size_t(areaHeight_) / 64 + 1, 0);
+    widths[0] = heights[0] = 1;
+    std::vector<uint64_t> before;
     for (size_t i = n + 1; i-- > 0;) {
         if (i < n) {
             const ArrangeCell& c = cells_[i];
-            widths.emplace_back(c.width(), allowRotation_ ? c.height() : 0);
-            heights.emplace_back(c.height(), allowRotation_ ? c.width() : 0);
+            addLength(widths, before, c.width(), allowRotation_ ? c.height() : 0, areaWidth_);
+            addLength(heights, before, c.height(), allowRotation_ ? c.width() : 0, areaHeight_);
         }
         fillTable(widths, areaWidth_, &fillAcross_[i * across]);
         fillTable(heights, areaHeight_, &fillDown_[i * down]);
@@ -233,11 +296,151 @@ int32_t AutoArranger::filledDown(size_t from, int32_t n) const {
     return fillDown_[from * (size_t(areaHeight_) + 1) + size_t(n)];
 }
 
-bool AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t maxBottom, int64_t& inside,
-                               int64_t& anywhere) {
+int32_t AutoArranger::laterLimits(int k) {
+    int32_t leftmost = std::numeric_limits<int32_t>::max();
+    for (size_t j = static_cast<size_t>(k) + 1; j < cells_.size(); ++j) {
+        const ArrangeCell& c = cells_[j];
+        for (int turn = 0; turn < (allowRotation_ ? 2 : 1); ++turn) {
+            const int32_t w = turn ? c.height() : c.width();
+            const int32_t h = turn ? c.width() : c.height();
+            // A cell is turned only while no earlier one of its shape lies
+            // unturned, and lies after every earlier one of the shape it has.
+            bool allowed = true;
+            CandidatePoint earliest{};
+            for (int q = 0; q <= k; ++q) {
+                const ArrangeCell& e = cells_[static_cast<size_t>(q)];
+                if (turn && e.width() == c.width() && e.height() == c.height() && !e.rotated) {
+                    allowed = false;
+                }
+                const CandidatePoint corner{e.left, e.top};
+                if (e.width() == w && e.height() == h && earliest < corner) {
+                    earliest = corner;
+                }
+            }
+            turnAllowed_[2 * j + size_t(turn)] = allowed;
+            earliest_[2 * j + size_t(turn)] = earliest;
+            if (allowed) {
+                leftmost = std::min(leftmost, earliest.x);
+            }
+        }
+    }
+    return leftmost;
+}
+
+bool AutoArranger::someExtentHolds(bool across, size_t placed, int32_t maxRight,
+                                   int32_t maxBottom) const {
+    const std::vector<OpenStretch>& openStretches = openStretches_[across ? 0 : 1];
+    const int64_t closedWaste = closedWaste_[across ? 0 : 1];
+    if (fillAcross_.empty()) {
+        return true;
+    }
+    // Down the columns, the same with the two directions exchanged.
+    const int32_t width = across ? areaWidth_ : areaHeight_;
+    const int32_t height = across ? areaHeight_ : areaWidth_;
+    const int32_t right = across ? maxRight : maxBottom;
+    const int32_t bottom = across ? maxBottom : maxRight;
+    const int32_t lowestBottom =
+        std::max(bottom, across ? restHeight_[placed] : restWidth_[placed]);
+    const int64_t lo = std::max(right, across ? restWidth_[placed] : restHeight_[placed]);
+    const int64_t hi = std::min<int64_t>(width, costCap_ - lowestBottom);
+    const int32_t* const filledUpTo =
+        across ? &fillAcross_[placed * (size_t(areaWidth_) + 1)]
+               : &fillDown_[placed * (size_t(areaHeight_) + 1)];
+    const auto filled = [filledUpTo](int32_t n) { return filledUpTo[n]; };
+    // Along a line through the placed cells' rows, the later cells in the
+    // stretch that runs on from x0 to the extent's right edge R fill at most
+    // the longest sum of their widths within R - x0; along a line below the
+    // placed cells, at most the longest within R.
+    const auto holds = [&](int64_t extentRight) {
+        const int64_t extentBottom = std::min<int64_t>(costCap_ - extentRight, height);
+        const int32_t r = static_cast<int32_t>(extentRight);
+        int64_t need = totalCellArea_ + closedWaste + (extentBottom - bottom) * (r - filled(r));
+        for (const OpenStretch& o : openStretches) {
+            const int32_t length = r - o.start;
+            need += std::max<int64_t>(length - filled(length), o.dead) * o.size;
+        }
+        return extentRight * extentBottom >= need;
+    };
+    if (lo > hi) {
+        return false;
+    }
+    // Every extent needs at least the cells, the empty space in the closed
+    // stretches and the empty boxes in the open ones. R * min(cap - R,
+    // height) rises up to its peak and falls after it, so the widths whose
+    // extent has that much room form one range about the peak.
+    int64_t least = totalCellArea_ + closedWaste;
+    for (const OpenStretch& o : openStretches) {
+        least += o.dead * o.size;
+    }
+    const auto room = [&](int64_t extentRight) {
+        return extentRight * std::min<int64_t>(costCap_ - extentRight, height);
+    };
+    const int64_t peak =
+        std::clamp<int64_t>(std::max<int64_t>(costCap_ / 2, costCap_ - height), lo, hi);
+    if (room(peak) < least) {
+        return false;
+    }
+    int64_t first = lo, last = hi;
+    for (int64_t b = peak; first < b;) { // the narrowest with room enough
+        const int64_t m = first + (b - first) / 2;
+        if (room(m) >= least) {
+            b = m;
+        } else {
+            first = m + 1;
+        }
+    }
+    for (int64_t a = peak; a < last;) { // the widest with room enough
+        const int64_t m = a + (last - a + 1) / 2;
+        if (room(m) >= least) {
+            a = m;
+        } else {
+            last = m - 1;
+        }
+    }
+    // Every cell starts at 0 or at the right edge of another, so the
+    // extent's right edge is a sum of the widths of some of the cells: only
+    // those widths are tried, the one at the peak first.
+    const std::vector<uint64_t>& reach = across ? reachAcross_ : reachDown_;
+    const auto reachable = [&reach](int64_t n) { return reach[size_t(n) / 64] >> (n % 64) & 1; };
+    if (reachable(peak) && holds(peak)) {
+        return true;
+    }
+    for (size_t word = size_t(first) / 64; word <= size_t(last) / 64; ++word) {
+        uint64_t bits = reach[word];
+        const int64_t base = int64_t(word) * 64;
+        if (first > base) {
+            bits &= ~uint64_t{0} << (first - base);
+        }
+        if (last - base < 63) {
+            bits &= (uint64_t{1} << (last - base + 1)) - 1;
+        }
+        for (; bits != 0; bits &= bits - 1) {
+            const int64_t extentRight = base + std::countr_zero(bits);
+            if (extentRight != peak && holds(extentRight)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void AutoArranger::addOpenStretch(bool across, int32_t start, int32_t size, int64_t dead) {
+    std::vector<OpenStretch>& openStretches = openStretches_[across ? 0 : 1];
+    // Neighbouring rows often run on from the same cell alike.
+    for (OpenStretch& o : openStretches) {
+        if (o.start == start && o.dead == dead) {
+            o.size += size;
+            return;
+        }
+    }
+    openStretches.push_back({start, size, dead});
+}
+
+AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t maxBottom,
+                                              int64_t room) {
     const size_t placed = static_cast<size_t>(k) + 1;
     if (2 * placed + 1 > 64) {
-        return false;
+        return Waste::unknown;
     }
     gridXs_.assign({0, areaWidth_});
     gridYs_.assign({0, areaHeight_});
@@ -257,10 +460,20 @@ bool AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t maxBottom, int64
     const size_t rows = gridYs_.size() - 1;
     rowBits_.assign(rows, 0);
     columnBits_.assign(columns, 0);
+    // Every edge of a placed cell is a grid line; a table from coordinate to
+    // line, written afresh for this grid's lines, finds them.
+    xLine_.resize(size_t(areaWidth_) + 1);
+    yLine_.resize(size_t(areaHeight_) + 1);
+    for (size_t i = 0; i < gridXs_.size(); ++i) {
+        xLine_[size_t(gridXs_[i])] = static_cast<uint8_t>(i);
+    }
+    for (size_t i = 0; i < gridYs_.size(); ++i) {
+        yLine_[size_t(gridYs_[i])] = static_cast<uint8_t>(i);
+    }
     for (size_t j = 0; j < placed; ++j) {
         const ArrangeCell& c = cells_[j];
-        const size_t c0 = indexOf(gridXs_, c.left), c1 = indexOf(gridXs_, c.right);
-        const size_t r0 = indexOf(gridYs_, c.top), r1 = indexOf(gridYs_, c.bottom);
+        const size_t c0 = xLine_[size_t(c.left)], c1 = xLine_[size_t(c.right)];
+        const size_t r0 = yLine_[size_t(c.top)], r1 = yLine_[size_t(c.bottom)];
         const uint64_t across = bitsFrom(c0, c1), down = bitsFrom(r0, r1);
         for (size_t r = r0; r < r1; ++r) {
             rowBits_[r] |= across;
@@ -269,8 +482,9 @@ bool AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t maxBottom, int64
             columnBits_[col] |= down;
         }
     }
-    rowRun_.assign(rows * columns, 0);
-    columnRun_.assign(rows * columns, 0);
+    // Only the free boxes' entries are written and read.
+    rowRun_.resize(rows * columns);
+    columnRun_.resize(rows * columns);
     for (size_t r = 0; r < rows; ++r) {
         freeRuns(rowBits_[r], columns, gridXs_, &rowRun_[r * columns], 1);
     }
@@ -281,19 +495,27 @@ bool AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t maxBottom, int64
     // at least as wide as the cell and one of its column at least as tall;
     // where no shape the later cells may take has both, the box stays empty.
     const auto& shapes = restShapes_[placed];
+    const std::vector<int32_t>& lowestShape = lowestShape_[placed];
+    // No later cell reaches left of where the leftmost of them may start.
+    const int32_t leftmost = repeatedShapes_ ? laterLimits(k) : 0;
     deadBits_.assign(rows, 0);
+    const uint64_t allColumns = bitsFrom(0, columns);
     for (size_t r = 0; r < rows; ++r) {
-        for (size_t col = 0; col < columns; ++col) {
-            if (rowBits_[r] >> col & 1) {
-                continue;
-            }
+        for (uint64_t free = ~rowBits_[r] & allColumns; free != 0; free &= free - 1) {
+            const size_t col = static_cast<size_t>(std::countr_zero(free));
             const int32_t across = rowRun_[r * columns + col];
             const int32_t down = columnRun_[r * columns + col];
             bool covered = false;
-            for (const auto& [sw, sh] : shapes) {
-                if (sw <= across && sh <= down) {
-                    covered = true;
-                    break;
+            if (gridXs_[col + 1] <= leftmost) {
+                covered = false;
+            } else if (!lowestShape.empty()) {
+                covered = lowestShape[static_cast<size_t>(across)] <= down;
+            } else {
+                for (const auto& [sw, sh] : shapes) {
+                    if (sw <= across && sh <= down) {
+                        covered = true;
+                        break;
+                    }
                 }
             }
             if (!covered) {
@@ -309,10 +531,16 @@ bool AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t maxBottom, int64
     // that runs to the edge of the area counts there only for its empty
     // boxes within that extent. The same holds down the columns; either
     // total is a least empty space.
-    int64_t insideAcross = 0, anywhereAcross = 0;
+    int64_t insideAcross = 0, anywhereAcross = 0, closedAcross = 0;
+    openStretches_[0].clear();
     for (size_t r = 0; r < rows; ++r) {
         const int64_t height = gridYs_[r + 1] - gridYs_[r];
         const bool within = gridYs_[r] < maxBottom;
+        // The later cells a line meets are all different ones, so together
+        // they fill at most the longest sum of their widths within the free
+        // length the line has, less its empty boxes.
+        int64_t length = 0, fill = 0, live = 0;
+        int64_t closedLength = 0, closedFill = 0, closedLive = 0;
         size_t i = 0;
         while (i < columns) {
             if (rowBits_[r] >> i & 1) {
@@ -328,19 +556,44 @@ bool AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t maxBottom, int64
                     deadWithin += gridXs_[i] < maxRight ? wide : 0;
                 }
             }
-            const int32_t length = gridXs_[i] - gridXs_[start];
-            const int64_t empty = std::max<int64_t>(length - filledAcross(placed, length), dead);
-            anywhereAcross += empty * height;
-            if (within) {
-                insideAcross += (i < columns ? empty : deadWithin) * height;
+            const int32_t stretch = gridXs_[i] - gridXs_[start];
+            const int64_t empty = std::max<int64_t>(stretch - filledAcross(placed, stretch), dead);
+            length += stretch;
+            fill += stretch - empty;
+            live += stretch - dead;
+            if (i < columns) {
+                closedLength += stretch;
+                closedFill += stretch - empty;
+                closedLive += stretch - dead;
+            } else if (within) {
+                insideAcross += deadWithin * height;
+                addOpenStretch(true, gridXs_[start], int32_t(height), deadWithin);
             }
         }
+        fill = std::min<int64_t>(fill, filledAcross(placed, static_cast<int32_t>(live)));
+        anywhereAcross += (length - fill) * height;
+        if (within) {
+            closedFill =
+                std::min<int64_t>(closedFill, filledAcross(placed, static_cast<int32_t>(closedLive)));
+            closedAcross += (closedLength - closedFill) * height;
+            insideAcross += (closedLength - closedFill) * height;
+        }
     }
-    int64_t insideDown = 0, anywhereDown = 0;
+    if (totalCellArea_ + insideAcross > room || totalCellArea_ + anywhereAcross > area_) {
+        return Waste::tooMuch;
+    }
+    closedWaste_[0] = closedAcross;
+    int64_t insideDown = 0, anywhereDown = 0, closedDown = 0;
+    openStretches_[1].clear();
     for (size_t col = 0; col < columns; ++col) {
         const int64_t width = gridXs_[col + 1] - gridXs_[col];
         const bool within = gridXs_[col] < maxRight;
         const uint64_t columnBit = uint64_t{1} << col;
+        // The later cells a line meets are all different ones, so together
+        // they fill at most the longest sum of their widths within the free
+        // length the line has, less its empty boxes.
+        int64_t length = 0, fill = 0, live = 0;
+        int64_t closedLength = 0, closedFill = 0, closedLive = 0;
         size_t i = 0;
         while (i < rows) {
             if (columnBits_[col] >> i & 1) {
@@ -356,36 +609,66 @@ bool AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t maxBottom, int64
                     deadWithin += gridYs_[i] < maxBottom ? tall : 0;
                 }
             }
-            const int32_t length = gridYs_[i] - gridYs_[start];
-            const int64_t empty = std::max<int64_t>(length - filledDown(placed, length), dead);
-            anywhereDown += empty * width;
-            if (within) {
-                insideDown += (i < rows ? empty : deadWithin) * width;
+            const int32_t stretch = gridYs_[i] - gridYs_[start];
+            const int64_t empty = std::max<int64_t>(stretch - filledDown(placed, stretch), dead);
+            length += stretch;
+            fill += stretch - empty;
+            live += stretch - dead;
+            if (i < rows) {
+                closedLength += stretch;
+                closedFill += stretch - empty;
+                closedLive += stretch - dead;
+            } else if (within) {
+                insideDown += deadWithin * width;
+                addOpenStretch(false, gridYs_[start], int32_t(width), deadWithin);
             }
         }
+        fill = std::min<int64_t>(fill, filledDown(placed, static_cast<int32_t>(live)));
+        anywhereDown += (length - fill) * width;
+        if (within) {
+            closedFill =
+                std::min<int64_t>(closedFill, filledDown(placed, static_cast<int32_t>(closedLive)));
+            closedDown += (closedLength - closedFill) * width;
+            insideDown += (closedLength - closedFill) * width;
+        }
     }
-    inside = std::max(insideAcross, insideDown);
-    anywhere = std::max(anywhereAcross, anywhereDown);
-    return true;
+    if (totalCellArea_ + insideDown > room || totalCellArea_ + anywhereDown > area_) {
+        return Waste::tooMuch;
+    }
+    closedWaste_[1] = closedDown;
+    return Waste::bearable;
 }
 
 bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
                                  int64_t costCap) const {
     const size_t columns = gridXs_.size() - 1;
     const size_t rows = gridYs_.size() - 1;
-    for (size_t j = static_cast<size_t>(k) + 1; j < cells_.size(); ++j) {
+    for (const size_t j : mustFit_[static_cast<size_t>(k) + 1]) {
         const ArrangeCell& c = cells_[j];
         bool fits = false;
         for (int turn = 0; turn < (allowRotation_ ? 2 : 1) && !fits; ++turn) {
             const int32_t w = turn ? c.height() : c.width();
             const int32_t h = turn ? c.width() : c.height();
+            const size_t limit = 2 * j + size_t(turn);
+            if (repeatedShapes_ && !turnAllowed_[limit]) {
+                continue;
+            }
+            const CandidatePoint earliest = repeatedShapes_ ? earliest_[limit] : CandidatePoint{};
+            size_t r1 = 0;
             for (size_t r = 0; r < rows && !fits; ++r) {
                 const int32_t y = gridYs_[r];
                 const int32_t bottom = y + h;
                 if (bottom > areaHeight_ || std::max(maxBottom, bottom) + int64_t{maxRight} > costCap) {
                     break;
                 }
-                const size_t r1 = indexOf(gridYs_, bottom);
+                // The first grid line at or below the cell's bottom edge,
+                // which moves down with the cell.
+                while (gridYs_[r1] < bottom) {
+                    ++r1;
+                }
+                // The first grid line at or right of the cell's right edge,
+                // which moves right with the cell.
+                size_t end = 0;
                 for (size_t col = 0; col < columns; ++col) {
                     const int32_t x = gridXs_[col];
                     const int32_t right = x + w;
@@ -393,10 +676,13 @@ bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
                         int64_t{std::max(maxRight, right)} + std::max(maxBottom, bottom) > costCap) {
                         break;
                     }
-                    if (rowBits_[r] >> col & 1) {
+                    while (gridXs_[end] < right) {
+                        ++end;
+                    }
+                    if (rowBits_[r] >> col & 1 || CandidatePoint{x, y} < earliest) {
                         continue;
                     }
-                    const uint64_t span = bitsFrom(col, indexOf(gridXs_, right));
+                    const uint64_t span = bitsFrom(col, end);
                     bool clear = true;
                     for (size_t q = r; q < r1 && clear; ++q) {
                         clear = (rowBits_[q] & span) == 0;
@@ -415,7 +701,7 @@ bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
     return true;
 }
 
-// The search as described, with changes that cannot alter its outcome:
+// The placement search, with changes that cannot alter its outcome:
 // candidate points live in reused sorted buffers, the cheap tests come first,
 // and a branch is left out when no completion of it can cost less than the
 // best layout found, or when it has no completion at all (see below).
@@ -427,7 +713,22 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
     const int32_t priorRight = k > 0 ? maxRightAt_[static_cast<size_t>(k - 1)] : 0;
     const int32_t priorBottom = k > 0 ? maxBottomAt_[static_cast<size_t>(k - 1)] : 0;
     std::vector<CandidatePoint>& next = pointsAt_[static_cast<size_t>(k + 1)];
-    for (const CandidatePoint& p : points) {
+    // Resuming goes straight down the path to a known layout: on it, this
+    // depth starts at the path's point, in the path's turn.
+    size_t first = 0;
+    bool skipUnturned = false;
+    if (resuming_) {
+        const PathStep& step = resumePath_[static_cast<size_t>(k)];
+        if (step.turned && !cell.rotated) {
+            skipUnturned = true;
+        } else {
+            first = step.point;
+            resuming_ = !last;
+        }
+    }
+    for (size_t index = skipUnturned ? points.size() : first; index < points.size(); ++index) {
+        const CandidatePoint& p = points[index];
+        path_[static_cast<size_t>(k)].point = index;
         if (stop_.load(std::memory_order_relaxed)) {
             halted_ = true;
             return false;
@@ -471,6 +772,9 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
             bestCost_ = static_cast<double>(cost);
             costCap_ = cost - 1; // costs are whole numbers
             if (firstOnly_) {
+                for (size_t d = 0; d < cells_.size(); ++d) {
+                    path_[d].turned = cells_[d].rotated;
+                }
                 return false;
             }
             continue;
@@ -485,10 +789,13 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
         if (room < totalCellArea_) {
             continue;
         }
-        int64_t deadInside = 0, deadAnywhere = 0;
-        if (wastedSpace(k, maxRight, maxBottom, deadInside, deadAnywhere) &&
-            (totalCellArea_ + deadInside > room || totalCellArea_ + deadAnywhere > area_ ||
-             !laterCellsFit(k, maxRight, maxBottom, costCap_))) {
+        const Waste waste = wastedSpace(k, maxRight, maxBottom, room);
+        // The dearer tests last.
+        if (waste == Waste::tooMuch ||
+            (waste == Waste::bearable &&
+             (!laterCellsFit(k, maxRight, maxBottom, costCap_) ||
+              !someExtentHolds(true, static_cast<size_t>(k) + 1, maxRight, maxBottom) ||
+              !someExtentHolds(false, static_cast<size_t>(k) + 1, maxRight, maxBottom)))) {
             continue;
         }
         maxRightAt_[static_cast<size_t>(k)] = maxRight;
@@ -576,8 +883,11 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
 bool AutoArranger::search() {
     const std::vector<CandidatePoint> origin = {CandidatePoint{0, 0}};
     halted_ = false;
-    costCap_ = int64_t{areaWidth_} + areaHeight_;
+    costCap_ = startCap_ > 0 ? startCap_ : int64_t{areaWidth_} + areaHeight_;
+    path_.assign(cells_.size(), PathStep{});
+    resuming_ = resumePath_.size() == cells_.size() && !cells_.empty();
     place(0, origin);
+    resuming_ = false;
     return !halted_;
 }
 
@@ -655,6 +965,8 @@ bool AutoArranger::arrange(PrintPage& page, int areaWidth, int areaHeight, int b
     double step = static_cast<float>(v / 2);
     double bestMultiplier = -1;
     std::vector<ArrangeCell> found;
+    double foundCost = 0;
+    std::vector<PathStep> foundPath;
     bool lastSucceeded = false;
     int finished = 0;
     do {
@@ -663,7 +975,8 @@ bool AutoArranger::arrange(PrintPage& page, int areaWidth, int areaHeight, int b
         // Only the last pass's layout is kept (or, when it fails, that of a
         // new search at the best size); every earlier pass only tells whether
         // the size fits, so it may end at the first layout it finds.
-        firstOnly_ = step / 2 >= t;
+        const bool firstOnly = step / 2 >= t;
+        firstOnly_ = firstOnly;
         const bool searched = summedCellArea() < area_;
         const bool completed = !searched || search();
         firstOnly_ = false;
@@ -674,6 +987,9 @@ bool AutoArranger::arrange(PrintPage& page, int areaWidth, int areaHeight, int b
         lastSucceeded = bestCost_ != 0;
         if (lastSucceeded) {
             found = bestCells_;
+            foundCost = bestCost_;
+            // A first-only search ends on the first layout's branch.
+            foundPath = firstOnly ? path_ : std::vector<PathStep>{};
             bestMultiplier = multiplier;
             step /= 2;
             multiplier += step;
@@ -693,7 +1009,17 @@ bool AutoArranger::arrange(PrintPage& page, int areaWidth, int areaHeight, int b
     if (!lastSucceeded) {
         buildCells(bestMultiplier, true);
         resetSearch();
-        if (!search()) {
+        // The layout found at this size before lies in this same search, so
+        // the cheapest one costs no more: layouts dearer than it are left out
+        // from the start, and the first cheapest one is still the one found.
+        // Nor can any layout come before that one, which the search found
+        // first: it goes straight to it, then searches on from there.
+        startCap_ = static_cast<int64_t>(foundCost);
+        resumePath_ = foundPath;
+        const bool completed = search();
+        startCap_ = 0;
+        resumePath_.clear();
+        if (!completed) {
             stopped_ = true;
             return false;
         }

@@ -99,6 +99,20 @@ private:
     // starts with, then one less than the best cost found.
     bool firstOnly_ = false;
     int64_t costCap_ = 0;
+    // The cap to start with when a layout of that cost is known to lie in
+    // the search (0: the area's width plus height).
+    int64_t startCap_ = 0;
+    // A branch of the search by depth: the index of the cell's point in its
+    // depth's candidate points and whether the cell is turned. path_ is the
+    // search's current branch (whole at a layout a first-only search ends
+    // at); a search given a resumePath_ of a layout it would find first goes
+    // straight to that layout and searches on from it.
+    struct PathStep {
+        size_t point = 0;
+        uint8_t turned = 0;
+    };
+    std::vector<PathStep> path_, resumePath_;
+    bool resuming_ = false;
     // Set when the search saw the stop flag.
     bool halted_ = false;
 
@@ -119,11 +133,14 @@ private:
     // The largest R * B of an extent R by B with R + B <= costCap that holds
     // at least minRight by minBottom and lies in the area; -1 when none does.
     int64_t largestExtent(int32_t minRight, int32_t minBottom, int64_t costCap) const;
-    // Space that no layout completing cells 0..k where they are can cover:
-    // within their extent (inside) and in the whole area (anywhere). False
-    // when the cells are too many for the grid it works on.
-    bool wastedSpace(int k, int32_t maxRight, int32_t maxBottom, int64_t& inside,
-                     int64_t& anywhere);
+    // Whether the space that no layout completing cells 0..k where they are
+    // can cover leaves too little for the cells: within their extent, of the
+    // room an extent within the cost cap can have, or in the whole area.
+    // Unknown when the cells are too many for the grid it works on. When
+    // bearable, it leaves the grid for laterCellsFit and the free stretches
+    // for someExtentHolds.
+    enum class Waste { unknown, tooMuch, bearable };
+    Waste wastedSpace(int k, int32_t maxRight, int32_t maxBottom, int64_t room);
     // Whether every cell after k fits somewhere beside cells 0..k, as the
     // grid of the last wastedSpace has them, at a cost within costCap.
     bool laterCellsFit(int k, int32_t maxRight, int32_t maxBottom, int64_t costCap) const;
@@ -133,10 +150,45 @@ private:
     int32_t filledDown(size_t from, int32_t n) const;
     void prepareFills();
     std::vector<int32_t> fillAcross_, fillDown_;
+    // Bit sets of the sums of the widths (heights) of any of the cells.
+    std::vector<uint64_t> reachAcross_, reachDown_;
     // Working memory of wastedSpace.
     std::vector<int32_t> gridXs_, gridYs_;
     std::vector<uint64_t> rowBits_, columnBits_, deadBits_;
     std::vector<int32_t> rowRun_, columnRun_;
+    std::vector<uint8_t> xLine_, yLine_;
+    // The free stretches through the placed cells' rows (or columns) that
+    // run on to the area's edge: where they start, the height of their row
+    // (width of their column) and the empty boxes in them within the placed
+    // cells' extent.
+    struct OpenStretch {
+        int32_t start, size;
+        int64_t dead;
+    };
+    // Across (0) and down (1), with the empty space of the closed stretches
+    // within the extent.
+    std::vector<OpenStretch> openStretches_[2];
+    int64_t closedWaste_[2] = {0, 0};
+    void addOpenStretch(bool across, int32_t start, int32_t size, int64_t dead);
+    // Whether an extent of some width R (across) or height B (down) within
+    // the cost cap holds all the cells and the space left empty in it, as
+    // the free stretches of the last wastedSpace have it.
+    bool someExtentHolds(bool across, size_t placed, int32_t maxRight, int32_t maxBottom) const;
+    // For the cells from each index on: the lowest height of the shapes they
+    // may take of each width or narrower (empty when too large to keep), and
+    // the cells laterCellsFit must find a place for.
+    std::vector<std::vector<int32_t>> lowestShape_;
+    std::vector<std::vector<size_t>> mustFit_;
+    // Whether a cell shares its shape with another, and whether any does.
+    std::vector<uint8_t> sharesShape_;
+    bool repeatedShapes_ = false;
+    // For each later cell j unturned (2j) and turned (2j + 1), as the cells
+    // placed so far bind it: whether the search may give it that turn, and
+    // the first point in candidate order it may take. laterLimits fills them
+    // for the cells after k and returns the least x any of them may start at.
+    std::vector<uint8_t> turnAllowed_;
+    std::vector<CandidatePoint> earliest_;
+    int32_t laterLimits(int k);
 };
 
 } // namespace plakora

@@ -1,6 +1,7 @@
 // The production arranger finds exactly what the plain search finds: the same
 // cells, turns and multiplier, on random pages of 2 to 9 images of mixed and
-// of identical sizes, with fixed and optimized sizes, with and without turns.
+// of identical sizes, and of a few shapes repeated, some of them turned over
+// or square, with fixed and optimized sizes, with and without turns.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,13 +24,26 @@ struct RandomPage {
     bool fixedSizes, allowRotation;
 };
 
-RandomPage randomPage(std::mt19937& rng, int images) {
+enum class Sizes { mixedOrIdentical, fewShapes };
+
+RandomPage randomPage(std::mt19937& rng, int images, Sizes kind) {
     RandomPage p;
     std::uniform_int_distribution<int> side(150, 1200);
-    const bool identical = rng() % 3 == 0;
-    const std::pair<int, int> common{side(rng), side(rng)};
-    for (int i = 0; i < images; ++i) {
-        p.sizes.push_back(identical ? common : std::make_pair(side(rng), side(rng)));
+    if (kind == Sizes::mixedOrIdentical) {
+        const bool identical = rng() % 3 == 0;
+        const std::pair<int, int> common{side(rng), side(rng)};
+        for (int i = 0; i < images; ++i) {
+            p.sizes.push_back(identical ? common : std::make_pair(side(rng), side(rng)));
+        }
+    } else {
+        // Two or three shapes, one of them the first turned over and one
+        // square, drawn at random for each image.
+        const int a = side(rng), b = side(rng), c = side(rng);
+        const std::vector<std::pair<int, int>> shapes = {{a, b}, {b, a}, {c, c}};
+        const size_t count = 2 + rng() % 2;
+        for (int i = 0; i < images; ++i) {
+            p.sizes.push_back(shapes[rng() % count]);
+        }
     }
     p.border = static_cast<int>(rng() % 60);
     p.areaWidth = 2400 + static_cast<int>(rng() % 1200) + p.border;
@@ -42,12 +56,13 @@ RandomPage randomPage(std::mt19937& rng, int images) {
     return p;
 }
 
-TEST(ArrangerEquivalence, ProductionFindsWhatThePlainSearchFinds) {
-    std::mt19937 rng(20261230);
+// Compares the two searches on rounds random pages, up to the first mismatch.
+void compareOnRandomPages(uint32_t seed, int rounds, Sizes kind) {
+    std::mt19937 rng(seed);
     int arranged = 0, compared = 0, givenUp = 0;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         const int images = 2 + round % 8;
-        const RandomPage r = randomPage(rng, images);
+        const RandomPage r = randomPage(rng, images, kind);
         SCOPED_TRACE(::testing::Message() << "page " << round << ": " << images << " images, "
                                           << (r.fixedSizes ? "fixed" : "optimize")
                                           << (r.allowRotation ? ", turns" : ""));
@@ -91,16 +106,26 @@ TEST(ArrangerEquivalence, ProductionFindsWhatThePlainSearchFinds) {
             EXPECT_EQ(ours.entries()[i].width, theirs.entries()[i].width);
             EXPECT_EQ(ours.entries()[i].arrangerRotated, theirs.entries()[i].arrangerRotated);
         }
-        if (HasFailure()) {
+        if (::testing::Test::HasFailure()) {
             return;
         }
     }
     // The pages are meant to be mostly arrangeable and mostly within the plain
     // search's reach: a test of refusals or of given-up pages would compare little.
-    RecordProperty("compared", compared);
-    RecordProperty("given_up", givenUp);
-    EXPECT_GT(compared, 200) << givenUp << " given up";
-    EXPECT_GT(arranged, 150);
+    ::testing::Test::RecordProperty("compared", compared);
+    ::testing::Test::RecordProperty("given_up", givenUp);
+    EXPECT_GT(compared, rounds * 2 / 3) << givenUp << " given up";
+    EXPECT_GT(arranged, rounds / 2);
+}
+
+TEST(ArrangerEquivalence, ProductionFindsWhatThePlainSearchFinds) {
+    compareOnRandomPages(20261230, 300, Sizes::mixedOrIdentical);
+}
+
+// The order the search keeps among images of one shape prunes the search;
+// shapes that are each other turned over and square ones test its edges.
+TEST(ArrangerEquivalence, RepeatedShapesFindWhatThePlainSearchFinds) {
+    compareOnRandomPages(7310, 120, Sizes::fewShapes);
 }
 
 } // namespace
