@@ -87,6 +87,20 @@ inline const RgbQuad* dibColors(const DibHeader* h) {
     return reinterpret_cast<const DibInfo*>(h)->colors;
 }
 
+// Makes `header` describe a 24-bit picture of width x height without a
+// palette, keeping its other fields (planes, resolution). The image size is
+// the rows' bytes without their padding, as the image files state it.
+inline void dibMake24Bit(DibHeader& header, int32_t width, int32_t height) {
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biBitCount = 24;
+    header.biCompression = kBiRgb;
+    header.biClrUsed = 0;
+    header.biClrImportant = 0;
+    header.biSizeImage = static_cast<uint32_t>(static_cast<uint64_t>(width) * 3 *
+                                               static_cast<uint64_t>(height));
+}
+
 static_assert(dibStride24(3) == 12);
 static_assert(dibStride24(4) == 12);
 static_assert(dibStride(5, 8) == 8);

@@ -53,14 +53,7 @@ extern "C" TAVIX_API bool ResizeImage(const DibHeader* sourceHeader, const DibBi
         return false;
     }
     DibHeader header = *sourceHeader;
-    header.biWidth = layout.width;
-    header.biHeight = layout.height;
-    header.biBitCount = 24;
-    header.biCompression = kBiRgb;
-    header.biClrUsed = 0;
-    header.biClrImportant = 0;
-    header.biSizeImage = static_cast<uint32_t>(static_cast<uint64_t>(layout.width) * 3 *
-                                               static_cast<uint64_t>(layout.height));
+    dibMake24Bit(header, layout.width, layout.height);
     std::memcpy(resultHeader, &header, sizeof header);
     return true;
 }

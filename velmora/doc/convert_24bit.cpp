@@ -81,4 +81,13 @@ DibBits* ConvertTo24Bit(const DibInfo& source, const DibBits* bits, DibHeader& h
     return out;
 }
 
+Pixels24::Pixels24(const DibHeader& header, const DibBits* bits) : header_(header), bits_(bits) {
+    if (header.biBitCount != 24) {
+        expanded_ = ConvertTo24Bit(*reinterpret_cast<const DibInfo*>(&header), bits, header_);
+        bits_ = expanded_;
+    }
+}
+
+Pixels24::~Pixels24() { FreeEditorBits(expanded_); }
+
 } // namespace velmora

@@ -12,4 +12,23 @@ namespace velmora {
 // counts, a non-positive size or no memory.
 DibBits* ConvertTo24Bit(const DibInfo& source, const DibBits* bits, DibHeader& header24);
 
+// An image in 24 bits for an operation to read: the image itself when it has
+// 24 bits, else its expanded copy, freed with this object. Without memory, or
+// for a bit count that cannot be expanded, bits() is null.
+class Pixels24 {
+public:
+    Pixels24(const DibHeader& header, const DibBits* bits);
+    ~Pixels24();
+    Pixels24(const Pixels24&) = delete;
+    Pixels24& operator=(const Pixels24&) = delete;
+
+    const DibHeader& header() const { return header_; }
+    const DibBits* bits() const { return bits_; }
+
+private:
+    DibHeader header_;
+    const DibBits* bits_ = nullptr;
+    DibBits* expanded_ = nullptr;
+};
+
 } // namespace velmora

@@ -19,4 +19,9 @@ DibBits* AllocateEditorBits(size_t bitsSize);
 // Releases a buffer from AllocateEditorBits; null does nothing.
 void FreeEditorBits(DibBits* bits);
 
+// The header room in front of an editor buffer's pixels.
+inline DibHeader* EditorHeaderOf(DibBits* bits) {
+    return reinterpret_cast<DibHeader*>(bits - kEditorHeaderRoom);
+}
+
 } // namespace velmora

@@ -58,22 +58,15 @@ bool CropImage(const DibHeader* sourceHeader, const DibBits* sourceBits, const C
         return false;
     }
 
-    DibHeader header = *sourceHeader;
-    const DibBits* bits = sourceBits;
-    DibBits* expanded = nullptr;
-    if (sourceHeader->biBitCount != 24) {
-        expanded =
-            ConvertTo24Bit(*reinterpret_cast<const DibInfo*>(sourceHeader), sourceBits, header);
-        if (!expanded) {
-            return false;
-        }
-        bits = expanded;
+    const Pixels24 source(*sourceHeader, sourceBits);
+    if (!source.bits()) {
+        return false;
     }
+    const DibBits* bits = source.bits();
     const int w = stored.right - stored.left, h = stored.bottom - stored.top;
     const size_t stride = dibStride24(w), sourceStride = dibStride24(width);
     DibBits* out = AllocateEditorBits(stride * static_cast<size_t>(h));
     if (!out) {
-        FreeEditorBits(expanded);
         return false;
     }
     for (int row = 0; row < h; ++row) {
@@ -85,15 +78,9 @@ bool CropImage(const DibHeader* sourceHeader, const DibBits* sourceBits, const C
             progress(row * 100 / h);
         }
     }
-    FreeEditorBits(expanded);
-    header.biWidth = w;
-    header.biHeight = h;
-    header.biBitCount = 24;
-    header.biCompression = kBiRgb;
-    header.biClrUsed = 0;
-    header.biClrImportant = 0;
-    header.biSizeImage = static_cast<uint32_t>(static_cast<uint64_t>(w) * 3 * h);
-    auto* front = reinterpret_cast<DibHeader*>(out - kEditorHeaderRoom);
+    DibHeader header = source.header();
+    dibMake24Bit(header, w, h);
+    DibHeader* front = EditorHeaderOf(out);
     std::memcpy(front, &header, sizeof header);
     *resultHeader = front;
     *resultBits = out;

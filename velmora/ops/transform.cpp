@@ -32,21 +32,11 @@ bool TransformImage(const DibHeader* sourceHeader, const DibBits* sourceBits,
         return false;
     }
     // Palette and 16-bit images are worked on as a 24-bit copy.
-    DibHeader header = *sourceHeader;
-    const DibBits* bits = sourceBits;
-    DibBits* expanded = nullptr;
-    if (sourceHeader->biBitCount != 24) {
-        expanded =
-            ConvertTo24Bit(*reinterpret_cast<const DibInfo*>(sourceHeader), sourceBits, header);
-        if (!expanded) {
-            return false;
-        }
-        bits = expanded;
+    const Pixels24 pixels(*sourceHeader, sourceBits);
+    if (!pixels.bits()) {
+        return false;
     }
-    struct Release {
-        DibBits* bits;
-        ~Release() { FreeEditorBits(bits); }
-    } releaseExpanded{expanded};
+    DibHeader header = pixels.header();
 
     TransformLayout layout;
     if (!LayoutTransform(header.biWidth, header.biHeight, transform, layout)) {
@@ -58,20 +48,13 @@ bool TransformImage(const DibHeader* sourceHeader, const DibBits* sourceBits,
         return false;
     }
     AdviseLargeBuffer(out, bytes);
-    const SourceImage source{bits, header.biWidth, header.biHeight, dibStride24(header.biWidth)};
+    const SourceImage source{pixels.bits(), header.biWidth, header.biHeight, dibStride24(header.biWidth)};
     if (!RenderTransform(source, layout, out, progress)) {
         FreeEditorBits(out);
         return false;
     }
-    header.biWidth = layout.width;
-    header.biHeight = layout.height;
-    header.biBitCount = 24;
-    header.biCompression = kBiRgb;
-    header.biClrUsed = 0;
-    header.biClrImportant = 0;
-    header.biSizeImage = static_cast<uint32_t>(static_cast<uint64_t>(layout.width) * 3 *
-                                               static_cast<uint64_t>(layout.height));
-    auto* front = reinterpret_cast<DibHeader*>(out - kEditorHeaderRoom);
+    dibMake24Bit(header, layout.width, layout.height);
+    DibHeader* front = EditorHeaderOf(out);
     std::memcpy(front, &header, sizeof header);
     *resultHeader = front;
     *resultBits = out;
