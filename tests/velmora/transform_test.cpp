@@ -329,6 +329,50 @@ TEST(TransformEngine, BoxAveragesOfResizesGiveThePlainLoopsBytes) {
     }
 }
 
+TEST(TransformEngine, BilinearResizesGiveThePlainLoopsBytes) {
+    // Resizes by simple ratios (few distinct weights), wider than a strip of
+    // result columns with a part strip at the end, mirrored either way, last
+    // columns and rows whose upper neighbour lies beyond the source, many
+    // distinct weights, and a white source for the largest sums.
+    struct Case {
+        int width, height;
+        double sx, sy;
+        bool white;
+    };
+    const Case cases[] = {
+        {203, 97, 0.8, 0.8, false},   // 163 x 78: three strips, the last partial
+        {150, 61, -0.8, 0.8, false},  // mirrored left to right
+        {151, 60, 0.8, -0.8, false},  // mirrored top to bottom: source rows run down
+        {131, 45, -0.75, -0.9, false},
+        {61, 41, 1.5, 2.0, false},    // enlarging: edge samples snapped to the edge pixel
+        {300, 200, 0.83, 0.77, false}, // a distinct weight for nearly every column and row
+        {5, 300, 0.8, 0.8, false},    // narrower than a strip
+        {170, 90, 0.8, 0.8, true},
+    };
+    for (const Case& c : cases) {
+        Dib source = makePattern(c.width, c.height, static_cast<uint32_t>(c.width * 7 + c.height));
+        if (c.white) {
+            for (int y = 0; y < c.height; ++y) {
+                std::memset(source.bits.data() + y * source.stride(), 255, c.width * 3);
+            }
+        }
+        const Transform2x2 t{c.sx, 0, 0, c.sy};
+        int pw = 0, ph = 0;
+        const std::vector<uint8_t> plain = Plain{source}.Run(t, pw, ph);
+        ASSERT_GT(pw, 0);
+        TransformLayout layout;
+        ASSERT_TRUE(LayoutTransform(c.width, c.height, t, layout));
+        ASSERT_FALSE(layout.boxAverage);
+        const SourceImage s{source.bits.data(), c.width, c.height, source.stride()};
+        for (int threads : {1, 4}) {
+            std::vector<uint8_t> out(plain.size(), 0xEE);
+            ASSERT_TRUE(RenderTransform(s, layout, out.data(), {}, threads));
+            EXPECT_EQ(out, plain) << c.width << " x " << c.height << " by " << c.sx << ", "
+                                  << c.sy << " on " << threads << " threads";
+        }
+    }
+}
+
 TEST(TransformEngine, EightyPercentInterpolates) {
     const Dib source = makePattern(1000, 800);
     Result r;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "velmora/ops/ordered_parallel.h"
@@ -29,6 +31,8 @@ constexpr int64_t kMaxSummedBox = 65535;
 constexpr int64_t kMaxSummedColumn = 65535 / 255;
 // How many result rows ahead the box path asks for its source rows.
 constexpr int64_t kPrefetchRows = 2;
+// How many result rows ahead the bilinear path asks for its source rows.
+constexpr int64_t kLinearPrefetchRows = 4;
 
 // floor for |t| below 2^62, without a library call on the baseline
 // instruction set.
@@ -103,6 +107,21 @@ inline void LinearPixel(const SourceImage& s, const LinearAxis& ax, const Linear
             ClipByte(static_cast<int>(bottom * ay.f) + static_cast<int>(top * ay.g)));
     }
 }
+
+// The truncated products int(p · f) and int(p · g) of every byte p for one
+// axis's pair of weights: with them a bilinear sample is table look-ups and
+// integer sums, the very numbers LinearPixel's double products give.
+struct ProductTable {
+    uint8_t byF[256], byG[256]; // p · f and p · g never exceed 255
+};
+
+inline uint8_t ClipSum(int a, int b) { return static_cast<uint8_t>(std::min(a + b, 255)); }
+
+// Both neighbours inside the source: sampled from the tables.
+inline bool Interior(const LinearAxis& a) { return a.any && a.in0 && a.in1; }
+
+// A product table is worth making once it serves this many result pixels.
+constexpr int64_t kPixelsPerTable = 64;
 
 // Box averaging along one axis: the box runs from floor(left) to
 // floor(left + window), both included; `left` is the box's edge when its
@@ -245,6 +264,7 @@ public:
             for (int64_t v = 0; v < layout.height; ++v) {
                 rowsLinear_[v] = MakeLinearAxis(m.m11 * Centre(v, layout.minY), source.height);
             }
+            MakeProductTables();
         } else if (mode_ == Mode::SeparableBox) {
             columnsBox_.resize(static_cast<size_t>(layout.width));
             for (int64_t u = 0; u < layout.width; ++u) {
@@ -273,6 +293,10 @@ public:
         const int64_t u0 = k * kStripColumns;
         const int64_t u1 = std::min<int64_t>(u0 + kStripColumns, l_.width);
         if (mode_ == Mode::SeparableBox && summedBox_ && SummedBoxStrip(u0, u1)) {
+            return;
+        }
+        if (mode_ == Mode::SeparableLinear && tabled_) {
+            TabledLinearStrip(u0, u1);
             return;
         }
         const Transform2x2& m = l_.inverse;
@@ -317,6 +341,129 @@ public:
     }
 
 private:
+    // One table per distinct pair of weights among the interior columns and
+    // rows (a resize by a simple ratio has a handful), when there are few
+    // enough for the tables to cost less than the products they replace.
+    void MakeProductTables() {
+        std::map<std::pair<double, double>, size_t> index;
+        std::vector<size_t> columns(columnsLinear_.size()), rows(rowsLinear_.size());
+        auto find = [&](const LinearAxis& a) {
+            return index.emplace(std::pair{a.f, a.g}, index.size()).first->second;
+        };
+        for (size_t u = 0; u < columns.size(); ++u) {
+            columns[u] = Interior(columnsLinear_[u]) ? find(columnsLinear_[u]) : SIZE_MAX;
+        }
+        for (size_t v = 0; v < rows.size(); ++v) {
+            rows[v] = Interior(rowsLinear_[v]) ? find(rowsLinear_[v]) : SIZE_MAX;
+        }
+        const int64_t pixels = static_cast<int64_t>(l_.width) * l_.height;
+        if (index.empty() || static_cast<int64_t>(index.size()) * kPixelsPerTable > pixels) {
+            return;
+        }
+        tables_.resize(index.size());
+        for (const auto& [weights, i] : index) {
+            ProductTable& t = tables_[i];
+            for (int p = 0; p < 256; ++p) {
+                t.byF[p] = static_cast<uint8_t>(static_cast<int>(p * weights.first));
+                t.byG[p] = static_cast<uint8_t>(static_cast<int>(p * weights.second));
+            }
+        }
+        auto pointer = [&](size_t i) { return i == SIZE_MAX ? nullptr : &tables_[i]; };
+        columnTables_.resize(columns.size());
+        for (size_t u = 0; u < columns.size(); ++u) {
+            columnTables_[u] = pointer(columns[u]);
+        }
+        rowTables_.resize(rows.size());
+        for (size_t v = 0; v < rows.size(); ++v) {
+            rowTables_[v] = pointer(rows[v]);
+        }
+        tabled_ = true;
+    }
+
+    // The bilinear samples of a diagonal transform from the product tables,
+    // rows first: a source row's horizontal blends over the strip's interior
+    // columns are worked out once and kept while the result rows use them
+    // (a reduction shares a source row between neighbouring result rows),
+    // then each result row blends its two rows' values vertically. Columns
+    // and rows with a neighbour outside the source take LinearPixel.
+    void TabledLinearStrip(int64_t u0, int64_t u1) const {
+        int64_t a = u0;
+        while (a < u1 && !columnTables_[a]) {
+            ++a;
+        }
+        int64_t b = a;
+        while (b < u1 && columnTables_[b]) {
+            ++b;
+        }
+        const size_t n = static_cast<size_t>(b - a) * 3;
+        // The source bytes the interior columns read, in each row.
+        size_t first = 0, last = 0;
+        if (n > 0) {
+            const int64_t x0 = std::min(columnsLinear_[a].i0, columnsLinear_[b - 1].i0);
+            const int64_t x1 = std::max(columnsLinear_[a].i0, columnsLinear_[b - 1].i0);
+            first = static_cast<size_t>(x0) * 3;
+            last = static_cast<size_t>(x1) * 3 + 5;
+        }
+        uint8_t blends[2][kStripColumns * 3];
+        int64_t held[2] = {-1, -1}; // the source row in each of blends
+        // The horizontal blends of source row y, keeping the one of row `keep`.
+        auto across = [&](int64_t y, int64_t keep) -> const uint8_t* {
+            for (int i = 0; i < 2; ++i) {
+                if (held[i] == y) {
+                    return blends[i];
+                }
+            }
+            const int i = held[0] == keep ? 1 : 0;
+            held[i] = y;
+            uint8_t* h = blends[i];
+            const uint8_t* row = s_.bits + static_cast<size_t>(y) * s_.stride;
+            for (int64_t u = a; u < b; ++u, h += 3) {
+                const uint8_t* p = row + static_cast<size_t>(columnsLinear_[u].i0) * 3;
+                const ProductTable& t = *columnTables_[u];
+                h[0] = ClipSum(t.byF[p[3]], t.byG[p[0]]);
+                h[1] = ClipSum(t.byF[p[4]], t.byG[p[1]]);
+                h[2] = ClipSum(t.byF[p[5]], t.byG[p[2]]);
+            }
+            return blends[i];
+        };
+        for (int64_t v = 0; v < l_.height; ++v) {
+            uint8_t* out = out_ + static_cast<size_t>(v) * stride_ + static_cast<size_t>(u0) * 3;
+            const LinearAxis& ay = rowsLinear_[v];
+            const ProductTable* t = rowTables_[v];
+            if (n > 0 && v + kLinearPrefetchRows < l_.height &&
+                rowTables_[v + kLinearPrefetchRows]) {
+                // Rows a stride apart are pages apart, which the hardware
+                // does not fetch ahead by itself.
+                const int64_t y = rowsLinear_[v + kLinearPrefetchRows].i0;
+                for (const uint8_t* row : {s_.bits + static_cast<size_t>(y) * s_.stride,
+                                           s_.bits + static_cast<size_t>(y + 1) * s_.stride}) {
+                    for (size_t k = first; k <= last; k += 64) {
+                        __builtin_prefetch(row + k);
+                    }
+                    __builtin_prefetch(row + last);
+                }
+            }
+            if (!t || n == 0) {
+                for (int64_t u = u0; u < u1; ++u, out += 3) {
+                    LinearPixel(s_, columnsLinear_[u], ay, out);
+                }
+                continue;
+            }
+            for (int64_t u = u0; u < a; ++u, out += 3) {
+                LinearPixel(s_, columnsLinear_[u], ay, out);
+            }
+            const uint8_t* top = across(ay.i0, ay.i0 + 1);
+            const uint8_t* bottom = across(ay.i0 + 1, ay.i0);
+            for (size_t j = 0; j < n; ++j) {
+                out[j] = ClipSum(t->byF[bottom[j]], t->byG[top[j]]);
+            }
+            out += n;
+            for (int64_t u = b; u < u1; ++u, out += 3) {
+                LinearPixel(s_, columnsLinear_[u], ay, out);
+            }
+        }
+    }
+
     // The box average of a diagonal transform, rows first: for each result
     // row the box's source rows are added up column by column (a plain run
     // over contiguous bytes), then each result pixel adds its box's columns
@@ -454,9 +601,12 @@ private:
     size_t stride_;
     Mode mode_ = Mode::Linear;
     bool summedBox_ = false; // SummedBoxStrip's sums and quotients are exact
+    bool tabled_ = false;    // TabledLinearStrip has its tables
     CopyMap map_;
     std::vector<LinearAxis> columnsLinear_, rowsLinear_;
     std::vector<BoxAxis> columnsBox_, rowsBox_;
+    std::vector<ProductTable> tables_;
+    std::vector<const ProductTable*> columnTables_, rowTables_; // null: not interior
 };
 
 } // namespace
