@@ -207,12 +207,8 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// Copies the library into a fresh folder beside an all-zero table.
-std::string makeZeroTableCopy(const std::string& library) {
-    char folder[] = "/tmp/rastello-zero-table-XXXXXX";
-    if (!mkdtemp(folder)) {
-        return {};
-    }
+// Copies the library into `folder` beside an all-zero table.
+std::string makeZeroTableCopy(const std::string& library, const std::string& folder) {
     const std::string copy = std::string(folder) + "/" + library.substr(library.rfind('/') + 1);
     const std::vector<uint8_t> image = testing_support::readFile(library);
     if (image.empty() || !testing_support::writeFile(copy, image) ||
@@ -222,18 +218,6 @@ std::string makeZeroTableCopy(const std::string& library) {
     }
     return copy;
 }
-
-void removeFolder(const std::string& folder) {
-    if (!folder.empty()) {
-        runProcess({"rm", "-rf", folder});
-    }
-}
-
-// Removes a temporary folder when the program ends, on every path.
-struct FolderRemover {
-    std::string folder;
-    ~FolderRemover() { removeFolder(folder); }
-};
 
 // ---------------------------------------------------------------- peers
 
@@ -721,8 +705,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no table beside %s\n", library.c_str());
         return 1;
     }
-    const std::string zeroCopy = makeZeroTableCopy(library);
-    const FolderRemover zeroFolder{zeroCopy.empty() ? "" : folderOf(zeroCopy)};
+    const testing_support::TempDir zeroFolder;
+    const std::string zeroCopy = makeZeroTableCopy(library, zeroFolder.path());
     if (zeroCopy.empty() || !gTrained.open(library) || !gZero.open(zeroCopy)) {
         std::fprintf(stderr, "cannot load the library and its zero-table copy\n");
         return 1;
@@ -733,15 +717,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s as an 8-bit binary PPM\n", photoPath.c_str());
         return 1;
     }
-    char scratch[] = "/dev/shm/rastello-bench-XXXXXX";
-    char fallback[] = "/tmp/rastello-bench-XXXXXX";
-    const char* made = mkdtemp(scratch);
-    gScratch = made ? made : (mkdtemp(fallback) ? fallback : "");
-    if (gScratch.empty()) {
-        std::fprintf(stderr, "cannot make a scratch folder\n");
-        return 1;
-    }
-    const FolderRemover scratchFolder{gScratch};
+    const testing_support::TempDir scratch(testing_support::TempDir::InMemory);
+    gScratch = scratch.path();
     setenv("MAGICK_TEMPORARY_PATH", gScratch.c_str(), 1);
     gReduced.picture = boxReduce(gPhoto.picture, 3);
     if (speed && (!prepareSource(gPhoto, "photo") || !prepareSource(gReduced, "reduced"))) {

@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -295,19 +296,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no .jpg files in %s\n", folder.c_str());
         return 1;
     }
-    const bool ownScratch = gScratch.empty();
-    if (ownScratch) {
-        char pattern[] = "/dev/shm/thumbnail-bench-XXXXXX";
-        char fallback[] = "/tmp/thumbnail-bench-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) {
-            made = mkdtemp(fallback);
-        }
-        if (!made) {
-            std::fprintf(stderr, "cannot make a scratch folder\n");
-            return 1;
-        }
-        gScratch = made;
+    std::optional<testing_support::TempDir> ownScratch;
+    if (gScratch.empty()) {
+        gScratch = ownScratch.emplace(testing_support::TempDir::InMemory).path();
     }
     setenv("VIPS_CONCURRENCY", "1", 1);
     setenv("MAGICK_THREAD_LIMIT", "1", 1);
@@ -435,9 +426,5 @@ int main(int argc, char** argv) {
     runProcess(vipsCommand(kPreview, gPhotos));
     runProcess(magickCommand(kPreview, gPhotos));
     compareSizes(kPreview);
-
-    if (ownScratch) {
-        runProcess({"rm", "-rf", gScratch});
-    }
     return 0;
 }

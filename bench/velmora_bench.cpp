@@ -275,17 +275,8 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
-    char scratch[] = "/dev/shm/velmora-bench-XXXXXX";
-    char fallback[] = "/tmp/velmora-bench-XXXXXX";
-    const char* made = mkdtemp(scratch);
-    gScratch = made ? made : (mkdtemp(fallback) ? fallback : "");
-    if (gScratch.empty()) {
-        std::fprintf(stderr, "cannot make a scratch folder\n");
-        return 1;
-    }
-    struct Remove {
-        ~Remove() { runProcess({"rm", "-rf", gScratch}); }
-    } remove;
+    const testing_support::TempDir scratch(testing_support::TempDir::InMemory);
+    gScratch = scratch.path();
     setenv("MAGICK_TEMPORARY_PATH", gScratch.c_str(), 1);
     setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
     gPpm = gScratch + "/photo.ppm";

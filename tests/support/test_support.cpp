@@ -22,7 +22,14 @@ extern char** environ;
 
 namespace testing_support {
 
-TempDir::TempDir() {
+TempDir::TempDir(Place place) {
+    if (place == InMemory) {
+        std::string pattern = "/dev/shm/quorvelle-XXXXXX";
+        if (mkdtemp(pattern.data())) {
+            path_ = pattern;
+            return;
+        }
+    }
     std::string pattern =
         (std::filesystem::temp_directory_path() / "quorvelle-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {

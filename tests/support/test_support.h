@@ -13,9 +13,12 @@
 namespace testing_support {
 
 // A fresh folder under the system's temporary folder, removed with its contents.
+// In memory: under /dev/shm where it can be made there (for benchmarks, whose
+// file traffic should cost no disk), else under the temporary folder.
 class TempDir {
 public:
-    TempDir();
+    enum Place { OnDisk, InMemory };
+    explicit TempDir(Place place = OnDisk);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
