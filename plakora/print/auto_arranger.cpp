@@ -75,6 +75,7 @@ bool AutoArranger::insideEarlier(int32_t x, int32_t y, int k) const {
 void AutoArranger::prepareSearch() {
     const size_t n = cells_.size();
     pointsAt_.resize(n + 1);
+    gridAt_.resize(n + 1);
     maxRightAt_.assign(n, 0);
     maxBottomAt_.assign(n, 0);
     restWidth_.assign(n + 1, 0);
@@ -194,24 +195,49 @@ uint64_t bitsFrom(size_t first, size_t last) {
     return upTo & ~((uint64_t{1} << first) - 1);
 }
 
-// Gives every position in a run of clear bits among the first count bits
-// the run's length; edges[i] is where position i starts.
-void freeRuns(uint64_t bits, size_t count, const std::vector<int32_t>& edges, int32_t* run,
-              size_t stride) {
-    // Bits from count on count as taken, so every run ends by count.
-    const uint64_t taken = count >= 64 ? bits : bits | ~uint64_t{0} << count;
-    uint64_t clear = ~taken;
-    while (clear != 0) {
-        size_t i = static_cast<size_t>(std::countr_zero(clear));
-        const size_t end =
-            std::min(count, static_cast<size_t>(std::countr_zero(taken >> i)) + i);
-        const int32_t length = edges[end] - edges[i];
-        for (; i < end; ++i) {
-            run[i * stride] = length;
-        }
-        clear &= end >= 64 ? 0 : ~uint64_t{0} << end;
+// Adds a line to the sorted lines of a grid unless it is one already. The
+// box it cuts in two, in every row (column) of bits across, becomes two
+// boxes alike; the row (column) it cuts is repeated. Returns the line's index.
+size_t addGridLine(std::vector<int32_t>& lines, std::vector<uint64_t>& cut,
+                   std::vector<uint64_t>& across, int32_t at) {
+    const auto found = std::lower_bound(lines.begin(), lines.end(), at);
+    const size_t i = static_cast<size_t>(found - lines.begin());
+    if (found != lines.end() && *found == at) {
+        return i;
+    }
+    // 0 is always a line, so a new one has one before it: it cuts box i - 1.
+    lines.insert(found, at);
+    cut.insert(cut.begin() + std::ptrdiff_t(i), cut[i - 1]);
+    const uint64_t low = (uint64_t{1} << (i - 1)) - 1;
+    for (uint64_t& bits : across) {
+        bits = (bits & (low | uint64_t{1} << (i - 1))) | ((bits & ~low) << 1);
+    }
+    return i;
+}
+
+} // namespace
+
+void AutoArranger::addCell(const Grid& from, const ArrangeCell& c, std::vector<int32_t>& xs,
+                           std::vector<int32_t>& ys, std::vector<uint64_t>& rows,
+                           std::vector<uint64_t>& columns) {
+    xs = from.xs;
+    ys = from.ys;
+    rows = from.rows;
+    columns = from.columns;
+    const size_t c0 = addGridLine(xs, columns, rows, c.left);
+    const size_t c1 = addGridLine(xs, columns, rows, c.right);
+    const size_t r0 = addGridLine(ys, rows, columns, c.top);
+    const size_t r1 = addGridLine(ys, rows, columns, c.bottom);
+    const uint64_t across = bitsFrom(c0, c1), down = bitsFrom(r0, r1);
+    for (size_t r = r0; r < r1; ++r) {
+        rows[r] |= across;
+    }
+    for (size_t col = c0; col < c1; ++col) {
+        columns[col] |= down;
     }
 }
+
+namespace {
 
 // sums |= sums << by, on a bit set of whole words.
 void orShifted(std::vector<uint64_t>& sums, const std::vector<uint64_t>& from, size_t by) {
@@ -442,84 +468,96 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     if (2 * placed + 1 > 64) {
         return Waste::unknown;
     }
-    gridXs_.assign({0, areaWidth_});
-    gridYs_.assign({0, areaHeight_});
-    for (size_t j = 0; j < placed; ++j) {
-        gridXs_.push_back(cells_[j].left);
-        gridXs_.push_back(cells_[j].right);
-        gridYs_.push_back(cells_[j].top);
-        gridYs_.push_back(cells_[j].bottom);
-    }
-    std::sort(gridXs_.begin(), gridXs_.end());
-    gridXs_.erase(std::unique(gridXs_.begin(), gridXs_.end()), gridXs_.end());
-    std::sort(gridYs_.begin(), gridYs_.end());
-    gridYs_.erase(std::unique(gridYs_.begin(), gridYs_.end()), gridYs_.end());
-    // The placed cells cut the area into a grid of columns and rows whose
-    // every box is either wholly taken or wholly free.
+    // The grid of the cells before k is kept for the depth; cell k is added
+    // to it. The placed cells cut the area into a grid of columns and rows
+    // whose every box is either wholly taken or wholly free.
+    addCell(gridAt_[static_cast<size_t>(k)], cells_[static_cast<size_t>(k)], gridXs_, gridYs_,
+            rowBits_, columnBits_);
     const size_t columns = gridXs_.size() - 1;
     const size_t rows = gridYs_.size() - 1;
-    rowBits_.assign(rows, 0);
-    columnBits_.assign(columns, 0);
-    // Every edge of a placed cell is a grid line; a table from coordinate to
-    // line, written afresh for this grid's lines, finds them.
-    xLine_.resize(size_t(areaWidth_) + 1);
-    yLine_.resize(size_t(areaHeight_) + 1);
-    for (size_t i = 0; i < gridXs_.size(); ++i) {
-        xLine_[size_t(gridXs_[i])] = static_cast<uint8_t>(i);
-    }
-    for (size_t i = 0; i < gridYs_.size(); ++i) {
-        yLine_[size_t(gridYs_[i])] = static_cast<uint8_t>(i);
-    }
-    for (size_t j = 0; j < placed; ++j) {
-        const ArrangeCell& c = cells_[j];
-        const size_t c0 = xLine_[size_t(c.left)], c1 = xLine_[size_t(c.right)];
-        const size_t r0 = yLine_[size_t(c.top)], r1 = yLine_[size_t(c.bottom)];
-        const uint64_t across = bitsFrom(c0, c1), down = bitsFrom(r0, r1);
-        for (size_t r = r0; r < r1; ++r) {
-            rowBits_[r] |= across;
+    // Most branches that leave too much space empty show it already when the
+    // rows' free stretches are taken as wholly coverable: the same count as
+    // below without the boxes no later cell can reach, so never more than it.
+    {
+        int64_t inside = 0, anywhere = 0;
+        const uint64_t allColumns = bitsFrom(0, columns);
+        for (size_t r = 0; r < rows; ++r) {
+            const int64_t height = gridYs_[r + 1] - gridYs_[r];
+            const uint64_t taken = rowBits_[r] | ~allColumns;
+            int64_t length = 0, fill = 0, closedLength = 0, closedFill = 0;
+            for (uint64_t free = ~taken; free != 0;) {
+                const size_t start = static_cast<size_t>(std::countr_zero(free));
+                const size_t end = static_cast<size_t>(std::countr_zero(taken >> start)) + start;
+                const int32_t stretch = gridXs_[std::min(end, columns)] - gridXs_[start];
+                const int32_t filled = filledAcross(placed, stretch);
+                length += stretch;
+                fill += filled;
+                if (end < columns) {
+                    closedLength += stretch;
+                    closedFill += filled;
+                }
+                free &= end >= 64 ? 0 : ~uint64_t{0} << end;
+            }
+            fill = std::min<int64_t>(fill, filledAcross(placed, static_cast<int32_t>(length)));
+            anywhere += (length - fill) * height;
+            if (gridYs_[r] < maxBottom) {
+                closedFill = std::min<int64_t>(
+                    closedFill, filledAcross(placed, static_cast<int32_t>(closedLength)));
+                inside += (closedLength - closedFill) * height;
+            }
         }
-        for (size_t col = c0; col < c1; ++col) {
-            columnBits_[col] |= down;
+        if (totalCellArea_ + inside > room || totalCellArea_ + anywhere > area_) {
+            return Waste::tooMuch;
         }
     }
-    // Only the free boxes' entries are written and read.
-    rowRun_.resize(rows * columns);
-    columnRun_.resize(rows * columns);
-    for (size_t r = 0; r < rows; ++r) {
-        freeRuns(rowBits_[r], columns, gridXs_, &rowRun_[r * columns], 1);
-    }
-    for (size_t col = 0; col < columns; ++col) {
-        freeRuns(columnBits_[col], rows, gridYs_, &columnRun_[col], columns);
-    }
-    // A later cell covering a free box spans a free stretch of the box's row
-    // at least as wide as the cell and one of its column at least as tall;
-    // where no shape the later cells may take has both, the box stays empty.
+    // A later cell covering a free box spans the free stretch of the box's
+    // row, at least as wide as the cell, and that of its column, at least as
+    // tall; where no shape the later cells may take has both, the box stays
+    // empty.
     const auto& shapes = restShapes_[placed];
     const std::vector<int32_t>& lowestShape = lowestShape_[placed];
     // No later cell reaches left of where the leftmost of them may start.
     const int32_t leftmost = repeatedShapes_ ? laterLimits(k) : 0;
     deadBits_.assign(rows, 0);
     const uint64_t allColumns = bitsFrom(0, columns);
+    const uint64_t belowRows = rows >= 64 ? 0 : ~uint64_t{0} << rows;
     for (size_t r = 0; r < rows; ++r) {
-        for (uint64_t free = ~rowBits_[r] & allColumns; free != 0; free &= free - 1) {
-            const size_t col = static_cast<size_t>(std::countr_zero(free));
-            const int32_t across = rowRun_[r * columns + col];
-            const int32_t down = columnRun_[r * columns + col];
-            bool covered = false;
-            if (gridXs_[col + 1] <= leftmost) {
-                covered = false;
-            } else if (!lowestShape.empty()) {
-                covered = lowestShape[static_cast<size_t>(across)] <= down;
-            } else {
-                for (const auto& [sw, sh] : shapes) {
-                    if (sw <= across && sh <= down) {
-                        covered = true;
-                        break;
+        const uint64_t taken = rowBits_[r] | ~allColumns;
+        for (uint64_t free = ~taken; free != 0;) {
+            const size_t start = static_cast<size_t>(std::countr_zero(free));
+            const size_t end = std::min(
+                columns, static_cast<size_t>(std::countr_zero(taken >> start)) + start);
+            free &= end >= 64 ? 0 : ~uint64_t{0} << end;
+            const int32_t across = gridXs_[end] - gridXs_[start];
+            // The lowest shape the stretch is wide enough for, when known.
+            const int32_t lowest = lowestShape.empty()
+                                       ? 0
+                                       : lowestShape[static_cast<size_t>(across)];
+            for (size_t col = start; col < end; ++col) {
+                bool covered = false;
+                if (gridXs_[col + 1] > leftmost && lowest <= areaHeight_) {
+                    // The free run of the box's column: from below the last
+                    // taken box above to the first taken box below.
+                    const uint64_t column = columnBits_[col] | belowRows;
+                    const uint64_t above = column & ((uint64_t{1} << r) - 1);
+                    const size_t top = above ? 64 - static_cast<size_t>(std::countl_zero(above)) : 0;
+                    const size_t bottom =
+                        std::min(rows, static_cast<size_t>(std::countr_zero(column >> r)) + r);
+                    const int32_t down = gridYs_[bottom] - gridYs_[top];
+                    if (!lowestShape.empty()) {
+                        covered = lowest <= down;
+                    } else {
+                        for (const auto& [sw, sh] : shapes) {
+                            if (sw <= across && sh <= down) {
+                                covered = true;
+                                break;
+                            }
+                        }
                     }
                 }
-            }
-            if (!covered) {
-                deadBits_[r] |= uint64_t{1} << col;
+                if (!covered) {
+                    deadBits_[r] |= uint64_t{1} << col;
+                }
             }
         }
     }
@@ -713,6 +751,20 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
     const int32_t priorRight = k > 0 ? maxRightAt_[static_cast<size_t>(k - 1)] : 0;
     const int32_t priorBottom = k > 0 ? maxBottomAt_[static_cast<size_t>(k - 1)] : 0;
     std::vector<CandidatePoint>& next = pointsAt_[static_cast<size_t>(k + 1)];
+    // The grid of the cells before this one, from that of the cells before
+    // the one before, while it has room in the bit sets.
+    if (2 * static_cast<size_t>(k) + 1 <= 64) {
+        Grid& grid = gridAt_[static_cast<size_t>(k)];
+        if (k == 0) {
+            grid.xs.assign({0, areaWidth_});
+            grid.ys.assign({0, areaHeight_});
+            grid.rows.assign(1, 0);
+            grid.columns.assign(1, 0);
+        } else {
+            addCell(gridAt_[static_cast<size_t>(k - 1)], cells_[static_cast<size_t>(k - 1)], grid.xs,
+                    grid.ys, grid.rows, grid.columns);
+        }
+    }
     // Resuming goes straight down the path to a known layout: on it, this
     // depth starts at the path's point, in the path's turn.
     size_t first = 0;

@@ -152,11 +152,20 @@ private:
     std::vector<int32_t> fillAcross_, fillDown_;
     // Bit sets of the sums of the widths (heights) of any of the cells.
     std::vector<uint64_t> reachAcross_, reachDown_;
-    // Working memory of wastedSpace.
+    // Working memory of wastedSpace: the grid lines of the placed cells, and
+    // by row (column) the bits of the boxes they take.
     std::vector<int32_t> gridXs_, gridYs_;
     std::vector<uint64_t> rowBits_, columnBits_, deadBits_;
-    std::vector<int32_t> rowRun_, columnRun_;
-    std::vector<uint8_t> xLine_, yLine_;
+    // The same grid of the cells placed before each depth.
+    struct Grid {
+        std::vector<int32_t> xs, ys;
+        std::vector<uint64_t> rows, columns;
+    };
+    std::vector<Grid> gridAt_;
+    // Gives the lines and bits of the grid from with the cell added.
+    static void addCell(const Grid& from, const ArrangeCell& c, std::vector<int32_t>& xs,
+                        std::vector<int32_t>& ys, std::vector<uint64_t>& rows,
+                        std::vector<uint64_t>& columns);
     // The free stretches through the placed cells' rows (or columns) that
     // run on to the area's edge: where they start, the height of their row
     // (width of their column) and the empty boxes in them within the placed

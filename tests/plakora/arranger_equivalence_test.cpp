@@ -1,10 +1,14 @@
 // The production arranger finds exactly what the plain search finds: the same
 // cells, turns and multiplier, on random pages of 2 to 9 images of mixed and
 // of identical sizes, and of a few shapes repeated, some of them turned over
-// or square, with fixed and optimized sizes, with and without turns.
+// or square, with fixed and optimized sizes, with and without turns; and
+// crowded pages of fixed sizes that fill most of the area, where a layout
+// barely exists or barely fails to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <future>
 #include <random>
 #include <string>
@@ -24,18 +28,20 @@ struct RandomPage {
     bool fixedSizes, allowRotation;
 };
 
-enum class Sizes { mixedOrIdentical, fewShapes };
+enum class Sizes { mixedOrIdentical, fewShapes, crowded };
 
 RandomPage randomPage(std::mt19937& rng, int images, Sizes kind) {
     RandomPage p;
     std::uniform_int_distribution<int> side(150, 1200);
-    if (kind == Sizes::mixedOrIdentical) {
+    if (kind == Sizes::crowded) {
+        // drawn below, once the area is known
+    } else if (kind == Sizes::mixedOrIdentical) {
         const bool identical = rng() % 3 == 0;
         const std::pair<int, int> common{side(rng), side(rng)};
         for (int i = 0; i < images; ++i) {
             p.sizes.push_back(identical ? common : std::make_pair(side(rng), side(rng)));
         }
-    } else {
+    } else if (kind == Sizes::fewShapes) {
         // Two or three shapes, one of them the first turned over and one
         // square, drawn at random for each image.
         const int a = side(rng), b = side(rng), c = side(rng);
@@ -53,6 +59,22 @@ RandomPage randomPage(std::mt19937& rng, int images, Sizes kind) {
     }
     p.fixedSizes = rng() % 2 == 0;
     p.allowRotation = rng() % 2 == 0;
+    if (kind == Sizes::crowded) {
+        // Mixed sizes scaled so that the cells, border included, cover 72 to
+        // 96 % of the area: the bounds on the empty space decide there.
+        double cells = 0;
+        std::vector<std::pair<int, int>> drawn;
+        for (int i = 0; i < images; ++i) {
+            drawn.emplace_back(side(rng), side(rng));
+            cells += double(drawn.back().first) * drawn.back().second;
+        }
+        const double fill = 0.72 + 0.24 * double(rng() % 1000) / 1000.0;
+        const double f = std::sqrt(fill * p.areaWidth * p.areaHeight / cells);
+        for (auto& [w, h] : drawn) {
+            p.sizes.push_back({std::max(1, int(w * f) - p.border), std::max(1, int(h * f) - p.border)});
+        }
+        p.fixedSizes = true;
+    }
     return p;
 }
 
@@ -61,7 +83,7 @@ void compareOnRandomPages(uint32_t seed, int rounds, Sizes kind) {
     std::mt19937 rng(seed);
     int arranged = 0, compared = 0, givenUp = 0;
     for (int round = 0; round < rounds; ++round) {
-        const int images = 2 + round % 8;
+        const int images = kind == Sizes::crowded ? 3 + round % 5 : 2 + round % 8;
         const RandomPage r = randomPage(rng, images, kind);
         SCOPED_TRACE(::testing::Message() << "page " << round << ": " << images << " images, "
                                           << (r.fixedSizes ? "fixed" : "optimize")
@@ -115,7 +137,14 @@ void compareOnRandomPages(uint32_t seed, int rounds, Sizes kind) {
     ::testing::Test::RecordProperty("compared", compared);
     ::testing::Test::RecordProperty("given_up", givenUp);
     EXPECT_GT(compared, rounds * 2 / 3) << givenUp << " given up";
-    EXPECT_GT(arranged, rounds / 2);
+    if (kind == Sizes::crowded) {
+        // Crowded pages are meant to be split between those that fit and
+        // those that do not.
+        EXPECT_GT(arranged, compared / 5);
+        EXPECT_LT(arranged, compared * 4 / 5);
+    } else {
+        EXPECT_GT(arranged, rounds / 2);
+    }
 }
 
 TEST(ArrangerEquivalence, ProductionFindsWhatThePlainSearchFinds) {
@@ -126,6 +155,12 @@ TEST(ArrangerEquivalence, ProductionFindsWhatThePlainSearchFinds) {
 // shapes that are each other turned over and square ones test its edges.
 TEST(ArrangerEquivalence, RepeatedShapesFindWhatThePlainSearchFinds) {
     compareOnRandomPages(7310, 120, Sizes::fewShapes);
+}
+
+// Where the cells leave little room, most branches end on the bounds on
+// empty space, and whether a layout exists at all turns on them.
+TEST(ArrangerEquivalence, CrowdedPagesFindWhatThePlainSearchFinds) {
+    compareOnRandomPages(4423, 150, Sizes::crowded);
 }
 
 } // namespace
