@@ -3,6 +3,7 @@
 // the fast paths against a plain transcription of the per-pixel loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -194,6 +195,56 @@ TEST(TransformEngine, FastPathsAndThreadsGiveThePlainLoopsBytes) {
         ++compared;
     }
     EXPECT_GT(compared, 60);
+}
+
+// The general bilinear path samples the inside of each row four pixels at a
+// time and hands groups that touch the edges, and the last pixels of a strip,
+// to the pixel-by-pixel code: images several strips wide with odd widths,
+// angles close to 0 and 90 (where coordinates snap to whole pixels), shears
+// and enlarging rotations, and images too small for a group.
+TEST(TransformEngine, GeneralBilinearPathGivesThePlainLoopsBytes) {
+    struct Case {
+        int width, height;
+        Transform2x2 t;
+    };
+    auto rotation = [](double degrees, double scale = 1) {
+        Transform2x2 t = RotationTransform(degrees, false, false);
+        return Transform2x2{t.m00 * scale, t.m01 * scale, t.m10 * scale, t.m11 * scale};
+    };
+    const Case cases[] = {
+        {157, 61, rotation(7)},
+        {131, 77, RotationTransform(7, true, false)},
+        {141, 45, rotation(-0.3)},
+        {67, 139, rotation(89.99)},
+        {71, 129, rotation(90.0000001)},
+        {133, 59, rotation(45)},
+        {129, 63, rotation(173, 1.6)},
+        {143, 41, {1, 0.25, 0, 1}},
+        {1, 1, rotation(7)},
+        {2, 1, rotation(30)},
+        {1, 3, rotation(-60, 2)},
+        {3, 2, rotation(100)},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const Dib source = makePattern(c.width, c.height, static_cast<uint32_t>(100 + i));
+        int pw = 0, ph = 0;
+        const std::vector<uint8_t> plain = Plain{source}.Run(c.t, pw, ph);
+        ASSERT_GT(pw, 0) << "case " << i;
+        TransformLayout layout;
+        ASSERT_TRUE(LayoutTransform(c.width, c.height, c.t, layout));
+        ASSERT_FALSE(layout.boxAverage);
+        const SourceImage s{source.bits.data(), c.width, c.height, source.stride()};
+        for (int threads : {1, 4}) {
+            std::vector<uint8_t> out(plain.size(), 0xEE);
+            ASSERT_TRUE(RenderTransform(s, layout, out.data(), {}, threads));
+            const size_t at = std::mismatch(out.begin(), out.end(), plain.begin()).first -
+                              out.begin();
+            EXPECT_EQ(at, out.size()) << "case " << i << " on " << threads
+                                      << " threads: first difference at byte " << at;
+            EXPECT_EQ(at, out.size()) << "case " << i << " on " << threads << " threads: byte " << at << " row " << at / dibStride24(pw) << " col " << at % dibStride24(pw) / 3 << " got " << int(out[at]) << " want " << int(plain[at]) << " w " << pw << " h " << ph;
+        }
+    }
 }
 
 TEST(TransformEngine, QuarterTurnsAndFlipsAreExactCopies) {

@@ -8,6 +8,13 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TRANSFORM_ENGINE_WIDE 1
+#else
+#define TRANSFORM_ENGINE_WIDE 0
+#endif
+
 #include "velmora/ops/ordered_parallel.h"
 
 namespace TRANSFORM_ENGINE_NAMESPACE {
@@ -33,6 +40,8 @@ constexpr int64_t kMaxSummedColumn = 65535 / 255;
 constexpr int64_t kPrefetchRows = 2;
 // How many result rows ahead the bilinear path asks for its source rows.
 constexpr int64_t kLinearPrefetchRows = 4;
+// How many result rows ahead the general bilinear path asks for its source.
+constexpr int64_t kRotatedPrefetchRows = 4;
 
 // floor for |t| below 2^62, without a library call on the baseline
 // instruction set.
@@ -172,6 +181,136 @@ inline void BoxPixel(const SourceImage& s, const BoxAxis& ax, const BoxAxis& ay,
     }
 }
 
+#if TRANSFORM_ENGINE_WIDE
+#define TRANSFORM_ENGINE_LANES __attribute__((target("avx2")))
+
+// Whether the processor has AVX2, asked once.
+bool HasWideLanes() {
+    static const bool yes = [] {
+        __builtin_cpu_init(); // may run before the run time's own set-up
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return yes;
+}
+
+// Snap on four coordinates: the same sum, floor, difference and comparison.
+TRANSFORM_ENGINE_LANES inline __m256d SnapLanes(__m256d t) {
+    const __m256d r = _mm256_round_pd(_mm256_add_pd(t, _mm256_set1_pd(0.5)), _MM_FROUND_TO_NEG_INF);
+    const __m256d away = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(t, r));
+    return _mm256_blendv_pd(t, r, _mm256_cmp_pd(away, _mm256_set1_pd(kSnapEpsilon), _CMP_LT_OQ));
+}
+
+// int(p · w) for four bytes p (in int32 lanes) and weights w.
+TRANSFORM_ENGINE_LANES inline __m128i ProductLanes(__m128i p, __m256d w) {
+    return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(p), w));
+}
+
+// min(int(p1 · f) + int(p0 · g), 255) on four lanes.
+TRANSFORM_ENGINE_LANES inline __m128i BlendLanes(__m128i p1, __m128i p0, __m256d f, __m256d g) {
+    return _mm_min_epi32(_mm_add_epi32(ProductLanes(p1, f), ProductLanes(p0, g)),
+                         _mm_set1_epi32(255));
+}
+
+// The bilinear samples of n result pixels of one row at source points
+// (columnX[i] + rowX, columnY[i] + rowY): the general loop's sums of products,
+// four pixels at a time. Each coordinate goes through MakeLinearAxis's steps
+// in the same order (an interior coordinate is never clamped but at the first
+// pixel, which max with 0 does), each product is a double product truncated
+// by the same conversion, so every byte is LinearPixel's. A group of four with
+// a neighbour outside the source takes LinearPixel itself. The source's
+// stride must be below 2^32. (aheadX, aheadY) is the row offset of a result
+// row further down, whose source rows are fetched ahead: a rotated strip
+// reads short pieces of many rows, which the hardware does not fetch by
+// itself; `ahead` false fetches nothing.
+TRANSFORM_ENGINE_LANES void LinearRunWide(const SourceImage& s, const double* columnX,
+                                          const double* columnY, double rowX, double rowY,
+                                          bool ahead, double aheadX, double aheadY, int64_t n,
+                                          uint8_t* out) {
+    const __m256d half = _mm256_set1_pd(0.5), one = _mm256_set1_pd(1.0);
+    const __m256d firstEdge = _mm256_set1_pd(-0.5), zero = _mm256_setzero_pd();
+    const __m256d lastX = _mm256_set1_pd(static_cast<double>(s.width) - 1);
+    const __m256d lastY = _mm256_set1_pd(static_cast<double>(s.height) - 1);
+    const __m256d offsetX = _mm256_set1_pd(rowX), offsetY = _mm256_set1_pd(rowY);
+    const __m256i stride = _mm256_set1_epi64x(static_cast<int64_t>(s.stride));
+    const __m256i two = _mm256_set1_epi64x(2);
+    const __m128i byte = _mm_set1_epi32(255);
+    const int* base = reinterpret_cast<const int*>(s.bits);
+    // The low three bytes of each lane, packed.
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int64_t i = 0;
+    const double highX = static_cast<double>(s.width) - 1;
+    const double highY = static_cast<double>(s.height) - 2;
+    for (; i + 4 <= n; i += 4, out += 12) {
+        if (ahead) {
+            // Near enough: the first pixel's neighbours, clamped into the source.
+            const double x = std::clamp(columnX[i] + aheadX, 0.0, highX);
+            const double y = std::clamp(columnY[i] + aheadY, 0.0, std::max(highY, 0.0));
+            const uint8_t* p = s.bits + static_cast<size_t>(y) * s.stride +
+                               static_cast<size_t>(x) * 3;
+            __builtin_prefetch(p);
+            __builtin_prefetch(p + (highY >= 0 ? s.stride : 0));
+        }
+        const __m256d px = _mm256_add_pd(_mm256_loadu_pd(columnX + i), offsetX);
+        const __m256d py = _mm256_add_pd(_mm256_loadu_pd(columnY + i), offsetY);
+        __m256d cx = SnapLanes(_mm256_sub_pd(px, half));
+        __m256d cy = SnapLanes(_mm256_sub_pd(py, half));
+        // Both neighbours inside on both axes: c in [-0.5, size - 1).
+        const __m256d inside = _mm256_and_pd(
+            _mm256_and_pd(_mm256_cmp_pd(cx, firstEdge, _CMP_GE_OQ),
+                          _mm256_cmp_pd(cx, lastX, _CMP_LT_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(cy, firstEdge, _CMP_GE_OQ),
+                          _mm256_cmp_pd(cy, lastY, _CMP_LT_OQ)));
+        if (_mm256_movemask_pd(inside) != 0xF) {
+            alignas(32) double x[4], y[4];
+            _mm256_store_pd(x, px);
+            _mm256_store_pd(y, py);
+            for (int k = 0; k < 4; ++k) {
+                LinearPixel(s, MakeLinearAxis(x[k], s.width), MakeLinearAxis(y[k], s.height),
+                            out + 3 * k);
+            }
+            continue;
+        }
+        cx = _mm256_max_pd(cx, zero);
+        cy = _mm256_max_pd(cy, zero);
+        const __m256d floorX = _mm256_round_pd(cx, _MM_FROUND_TO_NEG_INF);
+        const __m256d floorY = _mm256_round_pd(cy, _MM_FROUND_TO_NEG_INF);
+        const __m256d fx = _mm256_sub_pd(cx, floorX), fy = _mm256_sub_pd(cy, floorY);
+        const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+        const __m128i ix = _mm256_cvttpd_epi32(floorX), iy = _mm256_cvttpd_epi32(floorY);
+        // Byte offsets of the upper-left neighbours: iy · stride + 3 · ix.
+        const __m256i at = _mm256_add_epi64(
+            _mm256_mul_epu32(_mm256_cvtepu32_epi64(iy), stride),
+            _mm256_cvtepu32_epi64(_mm_mullo_epi32(ix, _mm_set1_epi32(3))));
+        const __m256i below = _mm256_add_epi64(at, stride);
+        // Bytes 0..3 (B G R of the left pixel, B of the right) and 2..5
+        // (R of the left, B G R of the right): the six within the row.
+        const __m128i a0 = _mm256_i64gather_epi32(base, at, 1);
+        const __m128i a2 = _mm256_i64gather_epi32(base, _mm256_add_epi64(at, two), 1);
+        const __m128i b0 = _mm256_i64gather_epi32(base, below, 1);
+        const __m128i b2 = _mm256_i64gather_epi32(base, _mm256_add_epi64(below, two), 1);
+        __m128i result = _mm_setzero_si128();
+        for (int c = 0; c < 3; ++c) {
+            const __m128i p00 = _mm_and_si128(_mm_srli_epi32(a0, 8 * c), byte);
+            const __m128i p01 = _mm_and_si128(_mm_srli_epi32(b0, 8 * c), byte);
+            const __m128i p10 = _mm_and_si128(_mm_srli_epi32(a2, 8 + 8 * c), byte);
+            const __m128i p11 = _mm_and_si128(_mm_srli_epi32(b2, 8 + 8 * c), byte);
+            const __m128i top = BlendLanes(p10, p00, fx, gx);
+            const __m128i bottom = BlendLanes(p11, p01, fx, gx);
+            const __m128i v = BlendLanes(bottom, top, fy, gy);
+            result = _mm_or_si128(result, _mm_slli_epi32(v, 8 * c));
+        }
+        result = _mm_shuffle_epi8(result, pack);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), result);
+        const int last = _mm_extract_epi32(result, 2);
+        std::memcpy(out + 8, &last, 4);
+    }
+    for (; i < n; ++i, out += 3) {
+        LinearPixel(s, MakeLinearAxis(columnX[i] + rowX, s.width),
+                    MakeLinearAxis(columnY[i] + rowY, s.height), out);
+    }
+}
+#endif
+
 enum class Mode { Copy, SeparableLinear, SeparableBox, Linear, Box };
 
 // A quarter turn, flip or identity whose samples all land on whole pixels:
@@ -265,6 +404,20 @@ public:
                 rowsLinear_[v] = MakeLinearAxis(m.m11 * Centre(v, layout.minY), source.height);
             }
             MakeProductTables();
+        } else if (mode_ == Mode::Linear) {
+#if TRANSFORM_ENGINE_WIDE
+            // x = m00·U + m01·V: the column's product and the row's product
+            // added, so each is worked out once.
+            if (HasWideLanes() && source.stride < (size_t{1} << 32)) {
+                columnX_.resize(static_cast<size_t>(layout.width));
+                columnY_.resize(static_cast<size_t>(layout.width));
+                for (int64_t u = 0; u < layout.width; ++u) {
+                    const double U = Centre(u, layout.minX);
+                    columnX_[u] = m.m00 * U;
+                    columnY_[u] = m.m10 * U;
+                }
+            }
+#endif
         } else if (mode_ == Mode::SeparableBox) {
             columnsBox_.resize(static_cast<size_t>(layout.width));
             for (int64_t u = 0; u < layout.width; ++u) {
@@ -320,6 +473,15 @@ public:
             }
             case Mode::Linear: {
                 const double V = Centre(v, l_.minY);
+#if TRANSFORM_ENGINE_WIDE
+                if (!columnX_.empty()) {
+                    const bool ahead = v + kRotatedPrefetchRows < l_.height;
+                    const double A = Centre(v + kRotatedPrefetchRows, l_.minY);
+                    LinearRunWide(s_, columnX_.data() + u0, columnY_.data() + u0, m.m01 * V,
+                                  m.m11 * V, ahead, m.m01 * A, m.m11 * A, u1 - u0, out);
+                    break;
+                }
+#endif
                 for (int64_t u = u0; u < u1; ++u, out += 3) {
                     const double U = Centre(u, l_.minX);
                     LinearPixel(s_, MakeLinearAxis(m.m00 * U + m.m01 * V, s_.width),
@@ -604,6 +766,7 @@ private:
     bool tabled_ = false;    // TabledLinearStrip has its tables
     CopyMap map_;
     std::vector<LinearAxis> columnsLinear_, rowsLinear_;
+    std::vector<double> columnX_, columnY_; // m00·U and m10·U of each column, for LinearRunWide
     std::vector<BoxAxis> columnsBox_, rowsBox_;
     std::vector<ProductTable> tables_;
     std::vector<const ProductTable*> columnTables_, rowTables_; // null: not interior
