@@ -224,6 +224,8 @@ TEST(TransformEngine, GeneralBilinearPathGivesThePlainLoopsBytes) {
         {2, 1, rotation(30)},
         {1, 3, rotation(-60, 2)},
         {3, 2, rotation(100)},
+        {149, 53, rotation(0.01)},
+        {97, 71, rotation(-31, 0.75)},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -240,9 +242,10 @@ TEST(TransformEngine, GeneralBilinearPathGivesThePlainLoopsBytes) {
             ASSERT_TRUE(RenderTransform(s, layout, out.data(), {}, threads));
             const size_t at = std::mismatch(out.begin(), out.end(), plain.begin()).first -
                               out.begin();
-            EXPECT_EQ(at, out.size()) << "case " << i << " on " << threads
-                                      << " threads: first difference at byte " << at;
-            EXPECT_EQ(at, out.size()) << "case " << i << " on " << threads << " threads: byte " << at << " row " << at / dibStride24(pw) << " col " << at % dibStride24(pw) / 3 << " got " << int(out[at]) << " want " << int(plain[at]) << " w " << pw << " h " << ph;
+            ASSERT_EQ(at, out.size())
+                << "case " << i << " on " << threads << " threads: first difference in row "
+                << at / dibStride24(pw) << ", column " << at % dibStride24(pw) / 3 << ": "
+                << int(out[at]) << " instead of " << int(plain[at]);
         }
     }
 }
