@@ -1,6 +1,7 @@
 #include "plakora/print/auto_arranger.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -193,6 +194,39 @@ namespace {
 uint64_t bitsFrom(size_t first, size_t last) {
     const uint64_t upTo = last >= 64 ? ~uint64_t{0} : (uint64_t{1} << last) - 1;
     return upTo & ~((uint64_t{1} << first) - 1);
+}
+
+// The most that a window of the given length, anywhere along lines[0] to
+// lines[n], takes of a quantity spread evenly over each of the n stretches
+// between the lines at density[i] (none below 0). The take changes linearly
+// between the windows that start or end on a line, so one of those holds
+// the most.
+int64_t mostInWindow(const int32_t* lines, const int64_t* density, size_t n, int64_t length) {
+    // upTo[i]: the quantity before lines[i].
+    std::array<int64_t, 65> upTo;
+    upTo[0] = 0;
+    for (size_t i = 0; i < n; ++i) {
+        upTo[i + 1] = upTo[i] + density[i] * (lines[i + 1] - lines[i]);
+    }
+    if (length >= int64_t{lines[n]} - lines[0]) {
+        return upTo[n];
+    }
+    // The quantity before y, for y within the lines.
+    const auto before = [&](int64_t y) {
+        size_t i = static_cast<size_t>(std::upper_bound(lines, lines + n + 1, y) - lines);
+        i = std::min(i, n) - 1;
+        return upTo[i] + density[i] * (y - lines[i]);
+    };
+    int64_t most = 0;
+    for (size_t i = 0; i <= n; ++i) {
+        if (lines[i] + length <= lines[n]) {
+            most = std::max(most, before(lines[i] + length) - upTo[i]);
+        }
+        if (lines[i] - length >= lines[0]) {
+            most = std::max(most, upTo[i] - before(lines[i] - length));
+        }
+    }
+    return most;
 }
 
 // Adds a line to the sorted lines of a grid unless it is one already. The
@@ -478,6 +512,10 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     // Most branches that leave too much space empty show it already when the
     // rows' free stretches are taken as wholly coverable: the same count as
     // below without the boxes no later cell can reach, so never more than it.
+    // Every row adds a share of no less than 0 to either total, so the count
+    // may end at the first row that takes a total past its bound.
+    const int64_t insideSlack = room - totalCellArea_;
+    const int64_t anywhereSlack = area_ - totalCellArea_;
     {
         int64_t inside = 0, anywhere = 0;
         const uint64_t allColumns = bitsFrom(0, columns);
@@ -505,9 +543,9 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                     closedFill, filledAcross(placed, static_cast<int32_t>(closedLength)));
                 inside += (closedLength - closedFill) * height;
             }
-        }
-        if (totalCellArea_ + inside > room || totalCellArea_ + anywhere > area_) {
-            return Waste::tooMuch;
+            if (inside > insideSlack || anywhere > anywhereSlack) {
+                return Waste::tooMuch;
+            }
         }
     }
     // A later cell covering a free box spans the free stretch of the box's
@@ -518,49 +556,6 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     const std::vector<int32_t>& lowestShape = lowestShape_[placed];
     // No later cell reaches left of where the leftmost of them may start.
     const int32_t leftmost = repeatedShapes_ ? laterLimits(k) : 0;
-    deadBits_.assign(rows, 0);
-    const uint64_t allColumns = bitsFrom(0, columns);
-    const uint64_t belowRows = rows >= 64 ? 0 : ~uint64_t{0} << rows;
-    for (size_t r = 0; r < rows; ++r) {
-        const uint64_t taken = rowBits_[r] | ~allColumns;
-        for (uint64_t free = ~taken; free != 0;) {
-            const size_t start = static_cast<size_t>(std::countr_zero(free));
-            const size_t end = std::min(
-                columns, static_cast<size_t>(std::countr_zero(taken >> start)) + start);
-            free &= end >= 64 ? 0 : ~uint64_t{0} << end;
-            const int32_t across = gridXs_[end] - gridXs_[start];
-            // The lowest shape the stretch is wide enough for, when known.
-            const int32_t lowest = lowestShape.empty()
-                                       ? 0
-                                       : lowestShape[static_cast<size_t>(across)];
-            for (size_t col = start; col < end; ++col) {
-                bool covered = false;
-                if (gridXs_[col + 1] > leftmost && lowest <= areaHeight_) {
-                    // The free run of the box's column: from below the last
-                    // taken box above to the first taken box below.
-                    const uint64_t column = columnBits_[col] | belowRows;
-                    const uint64_t above = column & ((uint64_t{1} << r) - 1);
-                    const size_t top = above ? 64 - static_cast<size_t>(std::countl_zero(above)) : 0;
-                    const size_t bottom =
-                        std::min(rows, static_cast<size_t>(std::countr_zero(column >> r)) + r);
-                    const int32_t down = gridYs_[bottom] - gridYs_[top];
-                    if (!lowestShape.empty()) {
-                        covered = lowest <= down;
-                    } else {
-                        for (const auto& [sw, sh] : shapes) {
-                            if (sw <= across && sh <= down) {
-                                covered = true;
-                                break;
-                            }
-                        }
-                    }
-                }
-                if (!covered) {
-                    deadBits_[r] |= uint64_t{1} << col;
-                }
-            }
-        }
-    }
     // Along any line across a free stretch, the later cells it meets lie side
     // by side, each once and in one of its turns, so they fill at most the
     // longest sum of their widths that the stretch holds; and none of them
@@ -569,9 +564,66 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     // that runs to the edge of the area counts there only for its empty
     // boxes within that extent. The same holds down the columns; either
     // total is a least empty space.
+    deadBits_.assign(rows, 0);
+    const uint64_t allColumns = bitsFrom(0, columns);
+    const uint64_t belowRows = rows >= 64 ? 0 : ~uint64_t{0} << rows;
     int64_t insideAcross = 0, anywhereAcross = 0, closedAcross = 0;
+    // Cell k + 1 lies across the lines of one band only, as tall as it is in
+    // some turn; every other line meets only the cells after it. So besides
+    // the totals above, each line's share is worked out once more without
+    // cell k + 1 (never less), and the most cell k + 1's band can take back
+    // of the difference is subtracted (see nextCellBound).
+    const ArrangeCell& nextCell = cells_[placed];
+    const int32_t nextLong = std::max(nextCell.width(), nextCell.height());
+    const int64_t nextTall = allowRotation_ ? nextLong : nextCell.height();
+    const int64_t nextWide = allowRotation_ ? nextLong : nextCell.width();
+    std::array<int64_t, 64> gainAnywhere{}, gainInside{};
+    int64_t anywhereWithout = 0, insideWithout = 0;
     openStretches_[0].clear();
     for (size_t r = 0; r < rows; ++r) {
+        // The empty boxes of the row, which depend on the columns' taken
+        // boxes and this row's alone.
+        {
+            const uint64_t taken = rowBits_[r] | ~allColumns;
+            for (uint64_t free = ~taken; free != 0;) {
+                const size_t start = static_cast<size_t>(std::countr_zero(free));
+                const size_t end = std::min(
+                    columns, static_cast<size_t>(std::countr_zero(taken >> start)) + start);
+                free &= end >= 64 ? 0 : ~uint64_t{0} << end;
+                const int32_t across = gridXs_[end] - gridXs_[start];
+                // The lowest shape the stretch is wide enough for, when known.
+                const int32_t lowest = lowestShape.empty()
+                                           ? 0
+                                           : lowestShape[static_cast<size_t>(across)];
+                for (size_t col = start; col < end; ++col) {
+                    bool covered = false;
+                    if (gridXs_[col + 1] > leftmost && lowest <= areaHeight_) {
+                        // The free run of the box's column: from below the last
+                        // taken box above to the first taken box below.
+                        const uint64_t column = columnBits_[col] | belowRows;
+                        const uint64_t above = column & ((uint64_t{1} << r) - 1);
+                        const size_t top =
+                            above ? 64 - static_cast<size_t>(std::countl_zero(above)) : 0;
+                        const size_t bottom =
+                            std::min(rows, static_cast<size_t>(std::countr_zero(column >> r)) + r);
+                        const int32_t down = gridYs_[bottom] - gridYs_[top];
+                        if (!lowestShape.empty()) {
+                            covered = lowest <= down;
+                        } else {
+                            for (const auto& [sw, sh] : shapes) {
+                                if (sw <= across && sh <= down) {
+                                    covered = true;
+                                    break;
+                                }
+                            }
+                        }
+                    }
+                    if (!covered) {
+                        deadBits_[r] |= uint64_t{1} << col;
+                    }
+                }
+            }
+        }
         const int64_t height = gridYs_[r + 1] - gridYs_[r];
         const bool within = gridYs_[r] < maxBottom;
         // The later cells a line meets are all different ones, so together
@@ -579,6 +631,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         // length the line has, less its empty boxes.
         int64_t length = 0, fill = 0, live = 0;
         int64_t closedLength = 0, closedFill = 0, closedLive = 0;
+        int64_t fillWithout = 0, closedFillWithout = 0;
         size_t i = 0;
         while (i < columns) {
             if (rowBits_[r] >> i & 1) {
@@ -596,12 +649,16 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             }
             const int32_t stretch = gridXs_[i] - gridXs_[start];
             const int64_t empty = std::max<int64_t>(stretch - filledAcross(placed, stretch), dead);
+            const int64_t emptyWithout =
+                std::max<int64_t>(stretch - filledAcross(placed + 1, stretch), dead);
             length += stretch;
             fill += stretch - empty;
+            fillWithout += stretch - emptyWithout;
             live += stretch - dead;
             if (i < columns) {
                 closedLength += stretch;
                 closedFill += stretch - empty;
+                closedFillWithout += stretch - emptyWithout;
                 closedLive += stretch - dead;
             } else if (within) {
                 insideAcross += deadWithin * height;
@@ -609,19 +666,48 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             }
         }
         fill = std::min<int64_t>(fill, filledAcross(placed, static_cast<int32_t>(live)));
+        fillWithout =
+            std::min<int64_t>(fillWithout, filledAcross(placed + 1, static_cast<int32_t>(live)));
         anywhereAcross += (length - fill) * height;
+        gainAnywhere[r] = fill - fillWithout;
+        anywhereWithout += gainAnywhere[r] * height;
         if (within) {
             closedFill =
                 std::min<int64_t>(closedFill, filledAcross(placed, static_cast<int32_t>(closedLive)));
+            closedFillWithout = std::min<int64_t>(
+                closedFillWithout, filledAcross(placed + 1, static_cast<int32_t>(closedLive)));
             closedAcross += (closedLength - closedFill) * height;
             insideAcross += (closedLength - closedFill) * height;
+            gainInside[r] = closedFill - closedFillWithout;
+            insideWithout += gainInside[r] * height;
+        }
+        // Both totals only grow row by row.
+        if (insideAcross > insideSlack || anywhereAcross > anywhereSlack) {
+            return Waste::tooMuch;
         }
     }
-    if (totalCellArea_ + insideAcross > room || totalCellArea_ + anywhereAcross > area_) {
+    // Without cell k + 1 every line would leave its share plus its gain
+    // empty; cell k + 1 lies across a band of lines no taller than nextTall,
+    // and can lower the total by at most the gains within that band.
+    const auto nextCellBound = [&](const int32_t* lines, size_t n, int64_t band, int64_t inside,
+                                   int64_t insideGain, const int64_t* insideGains,
+                                   int64_t anywhere, int64_t anywhereGain,
+                                   const int64_t* anywhereGains) {
+        return (inside + insideGain > insideSlack &&
+                inside + insideGain - mostInWindow(lines, insideGains, n, band) > insideSlack) ||
+               (anywhere + anywhereGain > anywhereSlack &&
+                anywhere + anywhereGain - mostInWindow(lines, anywhereGains, n, band) >
+                    anywhereSlack);
+    };
+    if (nextCellBound(gridYs_.data(), rows, nextTall, insideAcross, insideWithout,
+                      gainInside.data(), anywhereAcross, anywhereWithout, gainAnywhere.data())) {
         return Waste::tooMuch;
     }
     closedWaste_[0] = closedAcross;
     int64_t insideDown = 0, anywhereDown = 0, closedDown = 0;
+    gainAnywhere.fill(0);
+    gainInside.fill(0);
+    anywhereWithout = insideWithout = 0;
     openStretches_[1].clear();
     for (size_t col = 0; col < columns; ++col) {
         const int64_t width = gridXs_[col + 1] - gridXs_[col];
@@ -632,6 +718,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         // length the line has, less its empty boxes.
         int64_t length = 0, fill = 0, live = 0;
         int64_t closedLength = 0, closedFill = 0, closedLive = 0;
+        int64_t fillWithout = 0, closedFillWithout = 0;
         size_t i = 0;
         while (i < rows) {
             if (columnBits_[col] >> i & 1) {
@@ -649,12 +736,16 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             }
             const int32_t stretch = gridYs_[i] - gridYs_[start];
             const int64_t empty = std::max<int64_t>(stretch - filledDown(placed, stretch), dead);
+            const int64_t emptyWithout =
+                std::max<int64_t>(stretch - filledDown(placed + 1, stretch), dead);
             length += stretch;
             fill += stretch - empty;
+            fillWithout += stretch - emptyWithout;
             live += stretch - dead;
             if (i < rows) {
                 closedLength += stretch;
                 closedFill += stretch - empty;
+                closedFillWithout += stretch - emptyWithout;
                 closedLive += stretch - dead;
             } else if (within) {
                 insideDown += deadWithin * width;
@@ -662,15 +753,27 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             }
         }
         fill = std::min<int64_t>(fill, filledDown(placed, static_cast<int32_t>(live)));
+        fillWithout =
+            std::min<int64_t>(fillWithout, filledDown(placed + 1, static_cast<int32_t>(live)));
         anywhereDown += (length - fill) * width;
+        gainAnywhere[col] = fill - fillWithout;
+        anywhereWithout += gainAnywhere[col] * width;
         if (within) {
             closedFill =
                 std::min<int64_t>(closedFill, filledDown(placed, static_cast<int32_t>(closedLive)));
+            closedFillWithout = std::min<int64_t>(
+                closedFillWithout, filledDown(placed + 1, static_cast<int32_t>(closedLive)));
             closedDown += (closedLength - closedFill) * width;
             insideDown += (closedLength - closedFill) * width;
+            gainInside[col] = closedFill - closedFillWithout;
+            insideWithout += gainInside[col] * width;
+        }
+        if (insideDown > insideSlack || anywhereDown > anywhereSlack) {
+            return Waste::tooMuch;
         }
     }
-    if (totalCellArea_ + insideDown > room || totalCellArea_ + anywhereDown > area_) {
+    if (nextCellBound(gridXs_.data(), columns, nextWide, insideDown, insideWithout,
+                      gainInside.data(), anywhereDown, anywhereWithout, gainAnywhere.data())) {
         return Waste::tooMuch;
     }
     closedWaste_[1] = closedDown;

@@ -28,12 +28,12 @@ struct RandomPage {
     bool fixedSizes, allowRotation;
 };
 
-enum class Sizes { mixedOrIdentical, fewShapes, crowded };
+enum class Sizes { mixedOrIdentical, fewShapes, crowded, crowdedStrips };
 
 RandomPage randomPage(std::mt19937& rng, int images, Sizes kind) {
     RandomPage p;
     std::uniform_int_distribution<int> side(150, 1200);
-    if (kind == Sizes::crowded) {
+    if (kind == Sizes::crowded || kind == Sizes::crowdedStrips) {
         // drawn below, once the area is known
     } else if (kind == Sizes::mixedOrIdentical) {
         const bool identical = rng() % 3 == 0;
@@ -59,16 +59,23 @@ RandomPage randomPage(std::mt19937& rng, int images, Sizes kind) {
     }
     p.fixedSizes = rng() % 2 == 0;
     p.allowRotation = rng() % 2 == 0;
-    if (kind == Sizes::crowded) {
+    if (kind == Sizes::crowded || kind == Sizes::crowdedStrips) {
         // Mixed sizes scaled so that the cells, border included, cover 72 to
         // 96 % of the area: the bounds on the empty space decide there.
         double cells = 0;
         std::vector<std::pair<int, int>> drawn;
         for (int i = 0; i < images; ++i) {
             drawn.emplace_back(side(rng), side(rng));
+            if (kind == Sizes::crowdedStrips && i % 2 == 0) {
+                // Long strips: the one cell placed next spans many lines.
+                drawn.back().first /= 3;
+                drawn.back().second = drawn.back().second * 5 / 3;
+            }
             cells += double(drawn.back().first) * drawn.back().second;
         }
-        const double fill = 0.72 + 0.24 * double(rng() % 1000) / 1000.0;
+        // Strips leave more space between them where they fit at all.
+        const double least = kind == Sizes::crowdedStrips ? 0.55 : 0.72;
+        const double fill = least + (0.96 - least) * double(rng() % 1000) / 1000.0;
         const double f = std::sqrt(fill * p.areaWidth * p.areaHeight / cells);
         for (auto& [w, h] : drawn) {
             p.sizes.push_back({std::max(1, int(w * f) - p.border), std::max(1, int(h * f) - p.border)});
@@ -83,7 +90,8 @@ void compareOnRandomPages(uint32_t seed, int rounds, Sizes kind) {
     std::mt19937 rng(seed);
     int arranged = 0, compared = 0, givenUp = 0;
     for (int round = 0; round < rounds; ++round) {
-        const int images = kind == Sizes::crowded ? 3 + round % 5 : 2 + round % 8;
+        const bool crowded = kind == Sizes::crowded || kind == Sizes::crowdedStrips;
+        const int images = crowded ? 3 + round % 5 : 2 + round % 8;
         const RandomPage r = randomPage(rng, images, kind);
         SCOPED_TRACE(::testing::Message() << "page " << round << ": " << images << " images, "
                                           << (r.fixedSizes ? "fixed" : "optimize")
@@ -137,7 +145,7 @@ void compareOnRandomPages(uint32_t seed, int rounds, Sizes kind) {
     ::testing::Test::RecordProperty("compared", compared);
     ::testing::Test::RecordProperty("given_up", givenUp);
     EXPECT_GT(compared, rounds * 2 / 3) << givenUp << " given up";
-    if (kind == Sizes::crowded) {
+    if (kind == Sizes::crowded || kind == Sizes::crowdedStrips) {
         // Crowded pages are meant to be split between those that fit and
         // those that do not.
         EXPECT_GT(arranged, compared / 5);
@@ -161,6 +169,13 @@ TEST(ArrangerEquivalence, RepeatedShapesFindWhatThePlainSearchFinds) {
 // empty space, and whether a layout exists at all turns on them.
 TEST(ArrangerEquivalence, CrowdedPagesFindWhatThePlainSearchFinds) {
     compareOnRandomPages(4423, 150, Sizes::crowded);
+}
+
+// Strips among the cells: the cell that comes next lies across a long band of
+// lines, so the bound on what it can take back of the empty space is loose
+// one way and tight the other.
+TEST(ArrangerEquivalence, CrowdedPagesWithStripsFindWhatThePlainSearchFinds) {
+    compareOnRandomPages(9157, 120, Sizes::crowdedStrips);
 }
 
 } // namespace
