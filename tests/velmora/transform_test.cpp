@@ -7,7 +7,11 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <tuple>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "test_support.h"
 #include "velmora/doc/editor_bits.h"
@@ -247,6 +251,39 @@ TEST(TransformEngine, GeneralBilinearPathGivesThePlainLoopsBytes) {
                 << at / dibStride24(pw) << ", column " << at % dibStride24(pw) / 3 << ": "
                 << int(out[at]) << " instead of " << int(plain[at]);
         }
+    }
+}
+
+// A source one pixel tall or wide has no second neighbour on that axis: no
+// path may read one. The source's last byte lies just before a page the
+// process may not read, so a read past it faults (the sanitizer does not see
+// reads by vector gathers).
+TEST(TransformEngine, ThinSourcesAreNotReadPastTheirEnd) {
+    const long page = sysconf(_SC_PAGESIZE);
+    for (const auto& [width, height, degrees] :
+         {std::tuple{300, 1, 3.0}, {2000, 1, 0.5}, {1, 300, 3.0}, {1, 2000, -0.5}}) {
+        const Dib source = makePattern(width, height, 7);
+        const size_t bytes = source.bits.size();
+        const size_t pages = (bytes + page - 1) / page + 1;
+        auto* map = static_cast<uint8_t*>(mmap(nullptr, pages * page, PROT_READ | PROT_WRITE,
+                                               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        ASSERT_NE(map, MAP_FAILED);
+        ASSERT_EQ(mprotect(map + (pages - 1) * page, page, PROT_NONE), 0);
+        uint8_t* bits = map + (pages - 1) * page - bytes;
+        std::memcpy(bits, source.bits.data(), bytes);
+
+        const Transform2x2 t = RotationTransform(degrees, false, false);
+        int pw = 0, ph = 0;
+        const std::vector<uint8_t> plain = Plain{source}.Run(t, pw, ph);
+        TransformLayout layout;
+        ASSERT_TRUE(LayoutTransform(width, height, t, layout));
+        const SourceImage s{bits, width, height, source.stride()};
+        for (int threads : {1, 4}) {
+            std::vector<uint8_t> out(plain.size(), 0xEE);
+            ASSERT_TRUE(RenderTransform(s, layout, out.data(), {}, threads));
+            EXPECT_EQ(out, plain) << width << " x " << height << " on " << threads << " threads";
+        }
+        munmap(map, pages * page);
     }
 }
 

@@ -407,8 +407,12 @@ public:
         } else if (mode_ == Mode::Linear) {
 #if TRANSFORM_ENGINE_WIDE
             // x = m00·U + m01·V: the column's product and the row's product
-            // added, so each is worked out once.
-            if (HasWideLanes() && source.stride < (size_t{1} << 32)) {
+            // added, so each is worked out once. The four-pixel form reads
+            // both neighbours on each axis, so a source one pixel wide or
+            // tall, whose second neighbour does not exist, takes the plain
+            // one.
+            if (HasWideLanes() && source.stride < (size_t{1} << 32) && source.width >= 2 &&
+                source.height >= 2) {
                 columnX_.resize(static_cast<size_t>(layout.width));
                 columnY_.resize(static_cast<size_t>(layout.width));
                 for (int64_t u = 0; u < layout.width; ++u) {
