@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "velmora/doc/editor_bits.h"
 #include "velmora/ops/ops_strings.h"
@@ -102,7 +103,13 @@ bool SharpenProcessor::BlendSharp(int32_t width, int32_t height, const DibBits* 
     const int64_t bytes = rows * static_cast<int64_t>(end - begin);
     std::vector<uint8_t> table;
     if (bytes > 4 * 65536) {
-        table.resize(65536);
+        // Without memory for it the blend is worked out byte by byte instead.
+        try {
+            table.resize(65536);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (!table.empty()) {
         for (int s = 0; s < 256; ++s) {
             for (int t = 0; t < 256; ++t) {
                 table[static_cast<size_t>(s) << 8 | static_cast<size_t>(t)] = Blend(s, t, k);
