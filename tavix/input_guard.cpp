@@ -905,7 +905,10 @@ bool tiffLooksSafe(const uint8_t* data, size_t size) {
                 width = value(0);
             } else if (tag == 257) {
                 height = value(0);
-            } else if (tag == 273 || tag == 324) { // strip or tile offsets
+            } else if (tag == 273 || tag == 324 || tag == 513 || (tag >= 519 && tag <= 521)) {
+                // Offsets the reader seeks to: strips, tiles, and the
+                // old-style JPEG stream and its quantisation and Huffman
+                // tables; one past the file reads before the buffer.
                 for (uint64_t k = 0; k < count; ++k) {
                     if (value(k) > size) {
                         return false;
@@ -929,6 +932,28 @@ bool tiffLooksSafe(const uint8_t* data, size_t size) {
 // count as one), takes row offsets as signed numbers, writes a run as long as
 // it says past the end of the row, and with two bytes a sample assembles the
 // planes from entries past its table of them.
+// PIX picture: width, height, two offsets and the bits a pixel (24), each a
+// big-endian 16-bit number, then runs of a count byte and a B, G, R pixel.
+// The loader writes every run whole, past the picture's end if the counts
+// say so: the runs must add up to the picture, within the file.
+bool pixLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 10) {
+        return false;
+    }
+    const uint64_t pixels = uint64_t{be16(data)} * be16(data + 2);
+    if (pixels == 0 || be16(data + 8) != 24) {
+        return false; // the loader refuses it as well
+    }
+    uint64_t filled = 0;
+    for (size_t at = 10; filled < pixels; at += 4) {
+        if (size - at < 4 || data[at] > pixels - filled) {
+            return false;
+        }
+        filled += data[at];
+    }
+    return true;
+}
+
 bool sgiLooksSafe(const uint8_t* data, size_t size) {
     if (size < 512 || be16(data) != 474) {
         return false; // the loader would refuse it as well
@@ -1166,6 +1191,7 @@ bool inputLooksSafe(ILenum type, const uint8_t* data, size_t size) {
     case IL_TIF: return tiffLooksSafe(data, size);
     case IL_SGI: return sgiLooksSafe(data, size);
     case IL_DDS: return ddsLooksSafe(data, size);
+    case IL_PIX: return pixLooksSafe(data, size);
     default: return true;
     }
 }

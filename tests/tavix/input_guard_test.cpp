@@ -541,6 +541,54 @@ TEST(InputGuard, TiffHeaderDirectoryAndPictureSize) {
     EXPECT_FALSE(safe(IL_TIF, Bytes{'I', 'I', 42, 0}));
 }
 
+TEST(InputGuard, TiffOldStyleJpegTablesStayInsideTheFile) {
+    // Width and height 8, then one table offset (a LONG held in the entry).
+    auto tiff = [](uint32_t table) {
+        Bytes b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+        Bytes d(2 + 3 * 12 + 4);
+        put16le(d, 0, 3);
+        const uint32_t values[3][2] = {{256, 8}, {257, 8}, {519, table}};
+        for (int i = 0; i < 3; ++i) {
+            put16le(d, 2 + 12 * i, static_cast<uint16_t>(values[i][0]));
+            put16le(d, 4 + 12 * i, 4);
+            put32le(d, 6 + 12 * i, 1);
+            put32le(d, 10 + 12 * i, values[i][1]);
+        }
+        append(b, d);
+        return b;
+    };
+    EXPECT_TRUE(safe(IL_TIF, tiff(8)));
+    EXPECT_FALSE(safe(IL_TIF, tiff(0x80000000u))); // read as negative: before the buffer
+    EXPECT_FALSE(safe(IL_TIF, tiff(1000)));
+}
+
+TEST(InputGuard, PixRunsCoverThePictureWithinTheFile) {
+    // 2 x 2, 24 bits: a run of three pixels and one of one.
+    Bytes pix(10);
+    put16be(pix, 0, 2);
+    put16be(pix, 2, 2);
+    put16be(pix, 8, 24);
+    append(pix, {3, 10, 20, 30, 1, 40, 50, 60});
+    EXPECT_TRUE(safe(IL_PIX, pix));
+    // The loader agrees: the same file reads.
+    InitDllData();
+    ts::TempDir dir;
+    ASSERT_TRUE(ts::writeFile(dir.file("small.pix"), pix));
+    Untouched out;
+    ASSERT_TRUE(ReadImage(dir.file("small.pix").c_str(), &out.header, &out.bits));
+    EXPECT_EQ(out.header.biWidth, 2);
+    EXPECT_EQ(out.header.biHeight, 2);
+    FreeImageBits(out.bits);
+    EXPECT_FALSE(safe(IL_PIX, cut(pix)));
+    Bytes overrun = pix;
+    overrun[14] = 2; // five pixels into four
+    EXPECT_FALSE(safe(IL_PIX, overrun));
+    Bytes eightBits = pix;
+    put16be(eightBits, 8, 8);
+    EXPECT_FALSE(safe(IL_PIX, eightBits));
+    EXPECT_FALSE(safe(IL_PIX, Bytes(pix.begin(), pix.begin() + 9)));
+}
+
 // A run-length SGI picture of one pixel: planes of one row each, every row a
 // packet repeating one sample of bpc bytes, then the zero that ends the row.
 Bytes sgiRle(uint8_t bpc, uint16_t planes) {
