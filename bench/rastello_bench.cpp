@@ -55,6 +55,7 @@
 
 namespace {
 
+using testing_support::ppmNumber;
 using testing_support::runProcess;
 
 // ---------------------------------------------------------------- pictures
@@ -91,17 +92,6 @@ struct Picture {
         return out;
     }
 };
-
-// Reads one whitespace-separated header number of a PPM, skipping comments.
-bool ppmNumber(std::istream& in, int& value) {
-    in >> std::ws;
-    while (in.peek() == '#') {
-        std::string comment;
-        std::getline(in, comment);
-        in >> std::ws;
-    }
-    return static_cast<bool>(in >> value);
-}
 
 // A binary PPM (P6, 8 bits) as a Picture; width 0 on failure.
 Picture readPpm(const std::string& path) {

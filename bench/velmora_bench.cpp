@@ -50,6 +50,7 @@
 
 namespace {
 
+using testing_support::ppmNumber;
 using testing_support::runProcess;
 
 struct Photo {
@@ -58,16 +59,6 @@ struct Photo {
     int width() const { return info.header.biWidth; }
     int height() const { return info.header.biHeight; }
 };
-
-bool ppmNumber(std::istream& in, int& value) {
-    in >> std::ws;
-    while (in.peek() == '#') {
-        std::string comment;
-        std::getline(in, comment);
-        in >> std::ws;
-    }
-    return static_cast<bool>(in >> value);
-}
 
 // A binary 8-bit PPM in the editor's form (its top row stored last).
 bool readPpm(const std::string& path, Photo& p) {

@@ -83,4 +83,23 @@ uint8_t* convertToPacked24(const DibHeader* info, const void* bits) {
     return block;
 }
 
+void writeDib24(const uint8_t* rgb, int width, int height, bool topDown, DibBits* out) {
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    const size_t stride = dibStride24(width);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = rgb + static_cast<size_t>(topDown ? height - 1 - y : y) * rowBytes;
+        DibBits* dst = out + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            dst[0] = src[2];
+            dst[1] = src[1];
+            dst[2] = src[0];
+            src += 3;
+            dst += 3;
+        }
+        for (size_t pad = rowBytes; pad < stride; ++pad) {
+            *dst++ = 0;
+        }
+    }
+}
+
 } // namespace tavix

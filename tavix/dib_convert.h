@@ -18,4 +18,9 @@ namespace tavix {
 // memory runs out. Released with std::free.
 uint8_t* convertToPacked24(const DibHeader* info, const void* bits);
 
+// Writes width x height R, G, B rows without padding (top row first when
+// topDown) into `out` as bottom-up B, G, R rows of stride dibStride24(width),
+// the padding zero.
+void writeDib24(const uint8_t* rgb, int width, int height, bool topDown, DibBits* out);
+
 } // namespace tavix

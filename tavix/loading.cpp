@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "tavix/byte_order.h"
+#include "tavix/dib_convert.h"
 #include "tavix/formats.h"
 #include "tavix/input_guard.h"
 #include "tavix/jpeg_reduced.h"
@@ -148,19 +149,7 @@ bool produceDib24(DibHeader* header, DibBits** bits) {
         *bits = nullptr;
         return false;
     }
-    const bool topDown = ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_UPPER_LEFT;
-    for (ILint y = 0; y < height; ++y) {
-        const ILubyte* src = data + static_cast<size_t>(topDown ? height - 1 - y : y) * rowBytes;
-        DibBits* dst = block + static_cast<size_t>(y) * stride;
-        for (ILint x = 0; x < width; ++x) {
-            dst[0] = src[2];
-            dst[1] = src[1];
-            dst[2] = src[0];
-            src += 3;
-            dst += 3;
-        }
-        std::memset(dst, 0, stride - rowBytes);
-    }
+    writeDib24(data, width, height, ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_UPPER_LEFT, block);
     fillHeader(header, width, height, 24);
     *bits = block;
     return true;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "tavix/dib_convert.h"
 #include "tavix/il_image.h"
 #include "tavix/input_guard.h"
 #include "tavix/library.h"
@@ -47,27 +48,6 @@ bool convertToRgb8() {
     return ilGetData() && ilGetInteger(IL_IMAGE_WIDTH) > 0 && ilGetInteger(IL_IMAGE_HEIGHT) > 0 &&
            ilGetInteger(IL_IMAGE_BPP) == 3 && ilGetInteger(IL_IMAGE_FORMAT) == IL_RGB &&
            ilGetInteger(IL_IMAGE_TYPE) == IL_UNSIGNED_BYTE;
-}
-
-// Writes R, G, B rows (top row first when topDown) as bottom-up padded
-// B, G, R rows.
-void writeDib24(const uint8_t* rgb, int width, int height, bool topDown, DibBits* out) {
-    const size_t rowBytes = static_cast<size_t>(width) * 3;
-    const size_t stride = dibStride24(width);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* src = rgb + static_cast<size_t>(topDown ? height - 1 - y : y) * rowBytes;
-        DibBits* dst = out + static_cast<size_t>(y) * stride;
-        for (int x = 0; x < width; ++x) {
-            dst[0] = src[2];
-            dst[1] = src[1];
-            dst[2] = src[0];
-            src += 3;
-            dst += 3;
-        }
-        for (size_t pad = rowBytes; pad < stride; ++pad) {
-            *dst++ = 0;
-        }
-    }
 }
 
 enum class Fit { Always, WhenLarger };

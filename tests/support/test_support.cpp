@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <limits>
 #include <poll.h>
 #include <random>
@@ -243,6 +244,16 @@ int exitStatusWithFileSizeLimit(unsigned long long limit, const std::function<in
         return -1;
     }
     return WEXITSTATUS(status);
+}
+
+bool ppmNumber(std::istream& in, int& value) {
+    in >> std::ws;
+    while (in.peek() == '#') {
+        std::string comment;
+        std::getline(in, comment);
+        in >> std::ws;
+    }
+    return static_cast<bool>(in >> value);
 }
 
 } // namespace testing_support

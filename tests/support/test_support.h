@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ ProcessResult runPython(const std::string& code, const std::vector<std::string>&
 
 std::vector<uint8_t> readFile(const std::string& path);
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Reads one whitespace-separated number of a PPM header, skipping comments
+// (ImageMagick copies a JPEG's comment into it).
+bool ppmNumber(std::istream& in, int& value);
 
 // An image in the suite's form, owning its header, palette and padded rows.
 struct Dib {

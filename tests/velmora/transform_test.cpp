@@ -378,16 +378,43 @@ TEST(TransformEngine, HalfSizeAveragesThreeByThreeBoxes) {
     }
 }
 
+// A plain resize of a source of the given size by sx, sy (a pattern from
+// `seed`, or all white for the largest sums): the engine's bytes on 1 and 4
+// threads against the plain loop's, by the path that `boxAverage` names.
+struct ResizeCase {
+    int width, height;
+    double sx, sy;
+    bool white;
+};
+
+void ExpectResizeMatchesThePlainLoop(const ResizeCase& c, uint32_t seed, bool boxAverage) {
+    Dib source = makePattern(c.width, c.height, seed);
+    if (c.white) {
+        for (int y = 0; y < c.height; ++y) {
+            std::memset(source.bits.data() + y * source.stride(), 255, c.width * 3);
+        }
+    }
+    const Transform2x2 t{c.sx, 0, 0, c.sy};
+    int pw = 0, ph = 0;
+    const std::vector<uint8_t> plain = Plain{source}.Run(t, pw, ph);
+    ASSERT_GT(pw, 0);
+    TransformLayout layout;
+    ASSERT_TRUE(LayoutTransform(c.width, c.height, t, layout));
+    ASSERT_EQ(layout.boxAverage, boxAverage);
+    const SourceImage s{source.bits.data(), c.width, c.height, source.stride()};
+    for (int threads : {1, 4}) {
+        std::vector<uint8_t> out(plain.size(), 0xEE);
+        ASSERT_TRUE(RenderTransform(s, layout, out.data(), {}, threads));
+        EXPECT_EQ(out, plain) << c.width << " x " << c.height << " by " << c.sx << ", " << c.sy
+                              << " on " << threads << " threads";
+    }
+}
+
 TEST(TransformEngine, BoxAveragesOfResizesGiveThePlainLoopsBytes) {
     // Wider than one strip of result columns, flipped, uneven boxes, and boxes
     // as big as the summed path takes or bigger; a white source gives the
     // largest sums.
-    struct Case {
-        int width, height;
-        double sx, sy;
-        bool white;
-    };
-    const Case cases[] = {
+    const ResizeCase cases[] = {
         {301, 157, 0.5, 0.5, false},      // right and top edges take white
         {260, 90, -0.5, 0.5, false},      // mirrored
         {200, 131, 0.37, -0.61, false},   // box sizes alternate
@@ -396,27 +423,8 @@ TEST(TransformEngine, BoxAveragesOfResizesGiveThePlainLoopsBytes) {
         {510, 510, 1 / 254.0, 1 / 254.0, true}, // 255 × 255: the largest sums summed
         {400, 400, 1 / 399.0, 1 / 399.0, true}, // more than 65535 pixels: per pixel
     };
-    for (const Case& c : cases) {
-        Dib source = makePattern(c.width, c.height, static_cast<uint32_t>(c.width));
-        if (c.white) {
-            for (int y = 0; y < c.height; ++y) {
-                std::memset(source.bits.data() + y * source.stride(), 255, c.width * 3);
-            }
-        }
-        const Transform2x2 t{c.sx, 0, 0, c.sy};
-        int pw = 0, ph = 0;
-        const std::vector<uint8_t> plain = Plain{source}.Run(t, pw, ph);
-        ASSERT_GT(pw, 0);
-        TransformLayout layout;
-        ASSERT_TRUE(LayoutTransform(c.width, c.height, t, layout));
-        ASSERT_TRUE(layout.boxAverage);
-        const SourceImage s{source.bits.data(), c.width, c.height, source.stride()};
-        for (int threads : {1, 4}) {
-            std::vector<uint8_t> out(plain.size(), 0xEE);
-            ASSERT_TRUE(RenderTransform(s, layout, out.data(), {}, threads));
-            EXPECT_EQ(out, plain) << c.width << " x " << c.height << " by " << c.sx << ", "
-                                  << c.sy << " on " << threads << " threads";
-        }
+    for (const ResizeCase& c : cases) {
+        ExpectResizeMatchesThePlainLoop(c, static_cast<uint32_t>(c.width), true);
     }
 }
 
@@ -425,12 +433,7 @@ TEST(TransformEngine, BilinearResizesGiveThePlainLoopsBytes) {
     // result columns with a part strip at the end, mirrored either way, last
     // columns and rows whose upper neighbour lies beyond the source, many
     // distinct weights, and a white source for the largest sums.
-    struct Case {
-        int width, height;
-        double sx, sy;
-        bool white;
-    };
-    const Case cases[] = {
+    const ResizeCase cases[] = {
         {203, 97, 0.8, 0.8, false},   // 163 x 78: three strips, the last partial
         {150, 61, -0.8, 0.8, false},  // mirrored left to right
         {151, 60, 0.8, -0.8, false},  // mirrored top to bottom: source rows run down
@@ -440,27 +443,8 @@ TEST(TransformEngine, BilinearResizesGiveThePlainLoopsBytes) {
         {5, 300, 0.8, 0.8, false},    // narrower than a strip
         {170, 90, 0.8, 0.8, true},
     };
-    for (const Case& c : cases) {
-        Dib source = makePattern(c.width, c.height, static_cast<uint32_t>(c.width * 7 + c.height));
-        if (c.white) {
-            for (int y = 0; y < c.height; ++y) {
-                std::memset(source.bits.data() + y * source.stride(), 255, c.width * 3);
-            }
-        }
-        const Transform2x2 t{c.sx, 0, 0, c.sy};
-        int pw = 0, ph = 0;
-        const std::vector<uint8_t> plain = Plain{source}.Run(t, pw, ph);
-        ASSERT_GT(pw, 0);
-        TransformLayout layout;
-        ASSERT_TRUE(LayoutTransform(c.width, c.height, t, layout));
-        ASSERT_FALSE(layout.boxAverage);
-        const SourceImage s{source.bits.data(), c.width, c.height, source.stride()};
-        for (int threads : {1, 4}) {
-            std::vector<uint8_t> out(plain.size(), 0xEE);
-            ASSERT_TRUE(RenderTransform(s, layout, out.data(), {}, threads));
-            EXPECT_EQ(out, plain) << c.width << " x " << c.height << " by " << c.sx << ", "
-                                  << c.sy << " on " << threads << " threads";
-        }
+    for (const ResizeCase& c : cases) {
+        ExpectResizeMatchesThePlainLoop(c, static_cast<uint32_t>(c.width * 7 + c.height), false);
     }
 }
 
