@@ -13,8 +13,13 @@ int32_t pixelBytes(const DibHeader& header) {
     return static_cast<int32_t>(dibImageBytes(header.biWidth, header.biHeight, 24));
 }
 
-void ImageEntry::setPath(const char* text) {
-    std::snprintf(path, sizeof path, "%s", text ? text : "");
+bool ImageEntry::setPath(const char* text) {
+    const int n = std::snprintf(path, sizeof path, "%s", text ? text : "");
+    if (n < 0 || n >= static_cast<int>(sizeof path)) {
+        path[0] = '\0';
+        return false;
+    }
+    return true;
 }
 
 void ImageEntry::initialise() {

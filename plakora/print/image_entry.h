@@ -19,7 +19,8 @@ struct IntRect {
     bool operator==(const IntRect&) const = default;
 };
 
-constexpr int kMaxPathChars = 260;
+// A path of the system's largest length with its terminator.
+constexpr int kMaxPathChars = 4096;
 
 struct ImageEntry {
     DibInfo header{};           // of the working pixels; always 24 bits
@@ -48,8 +49,9 @@ struct ImageEntry {
     uint8_t initialised = 0;
     CImageTracker* tracker = nullptr;
 
-    // Stores the path, cut to the room there is.
-    void setPath(const char* text);
+    // Stores the path; false (the path left empty) when it does not fit,
+    // since a cut path would name another file.
+    bool setPath(const char* text);
 
     // Sets the geometry when it holds no values yet; in every case drops the
     // preview, recomputes the aspect from the printed size and the pixel size

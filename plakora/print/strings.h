@@ -1,0 +1,40 @@
+// Plakora's string table: every text the print engine shows, by its number.
+#pragma once
+
+namespace plakora {
+
+enum StringId : int {
+    kStrNoPrinters = 125,          // "You don't have any printers installed."
+    kStrDefaultPrinterError = 126, // "Error occured while retrieving your default printer properties."
+    kStrDocumentName = 133,        // "Plakora Pro page"
+    kStrStartDocFailed = 134,
+    kStrStartPageFailed = 135,
+    kStrEndPageFailed = 136,
+    kStrEndDocFailed = 137,
+    kStrResizingImage = 144,  // "Resizing image using "
+    kStrResizingImages = 145, // "Resizing images using "
+    kStrMethodNearest = 146,
+    kStrMethodLinear = 147,
+    kStrMethodPrediction = 148,
+    kStrPrintPageOf = 149, // "page %d of %d"
+    kStrNoBitmaps = 153,   // "Printer cannot display bitmaps."
+    kStrAppName = 57344,   // the settings' application name
+    kStrFileMissing = 57350,
+    kStrBorderTooLarge = 57356,
+    kStrPrintQuality = 57357, // "Print quality %d%%"
+    kStrBufferMb = 57358,     // "%d Mb"
+    kStrPrintedOn = 57364,    // "Printed on %s, contains %d "
+    kStrImagesWord = 57365,   // "images "
+    kStrImageWord = 57366,    // "image "
+    kStrOnPages = 57367,      // "on %d "
+    kStrPagesWord = 57368,    // "pages."
+    kStrPageWord = 57369,     // "page."
+    kStrMonthNames = 57370,   // "JanFebMar..."
+    kStrDialogError = 57378,  // "Error creating dialog"
+    kStrLoadingImages = 57379 // "Loading images..."
+};
+
+// The text of a string; empty for a number the table does not hold.
+const char* loadString(int id);
+
+} // namespace plakora
