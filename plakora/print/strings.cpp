@@ -10,6 +10,8 @@ struct Entry {
 };
 
 constexpr Entry kTable[] = {
+    {kStrLoadFailed, "Error occured while loading file"},
+    {kStrNoImages, "You should choose images to print"},
     {kStrNoPrinters, "You don't have any printers installed."},
     {kStrDefaultPrinterError, "Error occured while retrieving your default printer properties."},
     {kStrDocumentName, "Plakora Pro page"},
@@ -44,6 +46,11 @@ constexpr Entry kTable[] = {
     {kStrMonthNames, "JanFebMarAprMayJunJulAugSepOctNovDec"},
     {kStrDialogError, "Error creating dialog"},
     {kStrLoadingImages, "Loading images..."},
+    {kStrProjectSaveFailed, "Could not save the print project %s"},
+    {kStrProjectReadFailed,
+     "Could not read the print project %s: the file is damaged or is not a print project"},
+    {kStrImageUnreadable, "File %s cannot be read: it is damaged or not an image"},
+    {kStrImageNoMemory, "Not enough memory to print %s"},
 };
 
 } // namespace

@@ -4,6 +4,8 @@
 namespace plakora {
 
 enum StringId : int {
+    kStrLoadFailed = 114,          // "Error occured while loading file"
+    kStrNoImages = 118,            // "You should choose images to print"
     kStrNoPrinters = 125,          // "You don't have any printers installed."
     kStrDefaultPrinterError = 126, // "Error occured while retrieving your default printer properties."
     kStrDocumentName = 133,        // "Plakora Pro page"
@@ -31,7 +33,11 @@ enum StringId : int {
     kStrPageWord = 57369,     // "page."
     kStrMonthNames = 57370,   // "JanFebMar..."
     kStrDialogError = 57378,  // "Error creating dialog"
-    kStrLoadingImages = 57379 // "Loading images..."
+    kStrLoadingImages = 57379, // "Loading images..."
+    kStrProjectSaveFailed = 57400, // "Could not save the print project %s"
+    kStrProjectReadFailed = 57401, // "Could not read the print project %s"
+    kStrImageUnreadable = 57410,   // "File %s cannot be read: it is damaged or not an image"
+    kStrImageNoMemory = 57411      // "Not enough memory to print %s"
 };
 
 // The text of a string; empty for a number the table does not hold.

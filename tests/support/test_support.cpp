@@ -85,8 +85,12 @@ ProcessResult runProcess(const std::vector<std::string>& argv) {
             }
         }
         int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-            result.exitCode = WEXITSTATUS(status);
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid) {
+            result.peakKilobytes = usage.ru_maxrss;
+            if (WIFEXITED(status)) {
+                result.exitCode = WEXITSTATUS(status);
+            }
         }
     }
     close(outPipe[0]);

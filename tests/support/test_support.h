@@ -34,6 +34,7 @@ struct ProcessResult {
     int exitCode = -1; // -1 when the program could not be started or was killed
     std::string out;   // what it wrote to standard output
     std::string err;   // what it wrote to standard error
+    long peakKilobytes = 0; // its largest resident memory
 };
 
 // Runs body in a child process whose files may not grow past limit bytes (and

@@ -1,0 +1,262 @@
+// Printing 24 photographs of about 12 megapixels four to an A4 page at 600 dpi:
+// plakora-print to the raster printer (PNG pages) and to the built-in PDF
+// printer, beside ImageMagick's montage making the same pages (two by two,
+// the same border, PNG at 600 dpi). Wall time and peak resident memory of
+// each, the ratios, and the memory goal: plakora-print's peak below its
+// resize buffer plus the largest decoded photograph plus 64 MB.
+//
+// montage runs once per page: given all 24 photographs at once it keeps them
+// all decoded and runs past the resource limits of the system's policy. Its
+// time is the sum over the pages and its peak the largest of them. Its PDF
+// writer is switched off by the system policy here, so its PNG pages stand
+// beside both of our outputs.
+//
+//   print_bench --photos=FOLDER --plakora=PROGRAM [--scratch=FOLDER] [benchmark options]
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using testing_support::ProcessResult;
+using testing_support::runProcess;
+
+constexpr int kPhotos = 24;
+constexpr int kPerPage = 4;
+constexpr int kDpi = 600;
+constexpr double kBorderInches = 0.1;
+constexpr int kQuality = 80;
+constexpr uint64_t kCap = 128000000;
+
+std::vector<std::string> gPhotos;
+std::string gPlakora;
+std::string gScratch;
+
+struct Run {
+    double seconds = 0;
+    double peakMb = 0;
+    bool ok = false;
+};
+std::map<std::string, Run> gRuns;
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+std::vector<std::string> plakoraArgs(const std::string& output, bool pdf) {
+    std::vector<std::string> a{gPlakora};
+    if (pdf) {
+        a.insert(a.end(), {"--pdf", output, "--paper", "A4"});
+    } else {
+        a.insert(a.end(), {"--raster", output, "--dpi", std::to_string(kDpi)});
+    }
+    a.insert(a.end(), {"-n", std::to_string(kPerPage), "--border", "0.1", "--quality",
+                       std::to_string(kQuality), "--method", "prediction"});
+    a.insert(a.end(), gPhotos.begin(), gPhotos.end());
+    return a;
+}
+
+bool fresh(const std::string& folder) {
+    runProcess({"rm", "-rf", folder});
+    return runProcess({"mkdir", "-p", folder}).exitCode == 0;
+}
+
+void BM_Plakora(benchmark::State& state, bool pdf) {
+    const std::string name = pdf ? "plakora-print, PDF" : "plakora-print, raster PNG";
+    for (auto _ : state) {
+        const std::string out = gScratch + (pdf ? "/pdf" : "/raster");
+        fresh(out);
+        const auto start = std::chrono::steady_clock::now();
+        const ProcessResult r = runProcess(plakoraArgs(pdf ? out + "/print.pdf" : out, pdf));
+        const double t = seconds(start);
+        state.SetIterationTime(t);
+        if (r.exitCode != 0) {
+            state.SkipWithError(("plakora-print failed: " + r.err).c_str());
+            return;
+        }
+        Run& run = gRuns[name];
+        run = {t, r.peakKilobytes / 1024.0, true};
+        state.counters["peak_MB"] = run.peakMb;
+    }
+}
+
+void BM_Montage(benchmark::State& state) {
+    // Cells of the page less the border on each side, as plakora-print leaves
+    // half the border around each image: 4960 x 7016 dots a page.
+    const int border = static_cast<int>(kBorderInches * kDpi / 2);
+    const int cellW = 4961 / 2 - 2 * border;
+    const int cellH = 7016 / 2 - 2 * border;
+    const std::string geometry =
+        std::to_string(cellW) + "x" + std::to_string(cellH) + "+" + std::to_string(border) + "+" +
+        std::to_string(border);
+    for (auto _ : state) {
+        const std::string out = gScratch + "/montage";
+        fresh(out);
+        double total = 0;
+        long peak = 0;
+        for (int p = 0; p * kPerPage < static_cast<int>(gPhotos.size()); ++p) {
+            std::vector<std::string> a{"/usr/bin/montage"};
+            for (int i = p * kPerPage; i < std::min<int>((p + 1) * kPerPage, gPhotos.size()); ++i) {
+                a.push_back(gPhotos[i]);
+            }
+            char page[32];
+            std::snprintf(page, sizeof page, "/page-%03d.png", p + 1);
+            a.insert(a.end(), {"-tile", "2x2", "-geometry", geometry, "-background", "white",
+                               "-units", "PixelsPerInch", "-density", std::to_string(kDpi),
+                               out + page});
+            const auto start = std::chrono::steady_clock::now();
+            const ProcessResult r = runProcess(a);
+            total += seconds(start);
+            peak = std::max(peak, r.peakKilobytes);
+            if (r.exitCode != 0) {
+                state.SkipWithError(("montage failed: " + r.err).c_str());
+                return;
+            }
+        }
+        state.SetIterationTime(total);
+        gRuns["montage, PNG"] = {total, peak / 1024.0, true};
+        state.counters["peak_MB"] = peak / 1024.0;
+    }
+}
+
+// The largest printed image of the layout plakora-print makes, in bytes at
+// three a dot: what its resize buffer is worked out from.
+uint64_t largestPrintedBytes(bool pdf) {
+    std::vector<std::string> a = plakoraArgs(gScratch + "/layout.pdf", pdf);
+    a.insert(a.begin() + 1, "--layout-json");
+    const ProcessResult r = runProcess(a);
+    uint64_t largest = 0;
+    const std::regex size("\"width\":([0-9.]+),\"height\":([0-9.]+)");
+    for (std::sregex_iterator it(r.out.begin(), r.out.end(), size), end; it != end; ++it) {
+        const auto w = static_cast<uint64_t>(std::stod((*it)[1]));
+        const auto h = static_cast<uint64_t>(std::stod((*it)[2]));
+        largest = std::max(largest, w * h * 3);
+    }
+    return largest;
+}
+
+uint64_t largestDecodedBytes() {
+    std::vector<std::string> a{"/usr/bin/identify", "-ping", "-format", "%w %h\n"};
+    a.insert(a.end(), gPhotos.begin(), gPhotos.end());
+    const ProcessResult r = runProcess(a);
+    uint64_t largest = 0;
+    int w = 0, h = 0;
+    for (const char* p = r.out.c_str(); std::sscanf(p, "%d %d", &w, &h) == 2;) {
+        largest = std::max<uint64_t>(largest, ((static_cast<uint64_t>(w) * 3 + 3) & ~3ull) * h);
+        p = std::strchr(p, '\n');
+        if (!p) {
+            break;
+        }
+        ++p;
+    }
+    return largest;
+}
+
+uint64_t halfPhysicalMemory() {
+    return static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE) / 2;
+}
+
+void report() {
+    const Run& magick = gRuns["montage, PNG"];
+    const uint64_t decoded = largestDecodedBytes();
+    std::printf("\n%zu photographs, %d to an A4 page at %d dpi, quality %d, prediction\n",
+                gPhotos.size(), kPerPage, kDpi, kQuality);
+    std::printf("%-28s %10s %10s %14s %14s\n", "", "seconds", "peak MB", "montage/ours t",
+                "goal MB");
+    for (const auto& [name, run] : gRuns) {
+        if (!run.ok) {
+            continue;
+        }
+        const bool ours = name.rfind("plakora", 0) == 0;
+        char ratio[32] = "";
+        char goal[64] = "";
+        if (ours && magick.ok) {
+            std::snprintf(ratio, sizeof ratio, "%.2f", magick.seconds / run.seconds);
+        }
+        if (ours) {
+            const bool pdf = name.find("PDF") != std::string::npos;
+            const uint64_t budget = std::min({largestPrintedBytes(pdf), halfPhysicalMemory(), kCap});
+            const auto buffer = static_cast<uint64_t>(kQuality / 100.0 * budget);
+            const double limit = (buffer + decoded) / 1048576.0 + 64;
+            std::snprintf(goal, sizeof goal, "%.0f (%s)", limit,
+                          run.peakMb < limit ? "met" : "NOT met");
+        }
+        std::printf("%-28s %10.2f %10.0f %14s %14s\n", name.c_str(), run.seconds, run.peakMb,
+                    ratio, goal);
+    }
+    std::printf("goal MB: resize buffer + largest decoded photograph (%.0f MB) + 64 MB\n",
+                decoded / 1048576.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string folder;
+    gScratch = "/dev/shm/print_bench";
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--photos=", 9) == 0) {
+            folder = argv[i] + 9;
+        } else if (std::strncmp(argv[i], "--plakora=", 10) == 0) {
+            gPlakora = argv[i] + 10;
+        } else if (std::strncmp(argv[i], "--scratch=", 10) == 0) {
+            gScratch = argv[i] + 10;
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    if (folder.empty() || gPlakora.empty()) {
+        std::fprintf(stderr,
+                     "usage: %s --photos=FOLDER --plakora=PROGRAM [--scratch=FOLDER] "
+                     "[benchmark options]\n",
+                     argv[0]);
+        return 2;
+    }
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".jpg") == 0) {
+                gPhotos.push_back(folder + "/" + n);
+            }
+        }
+        closedir(d);
+    }
+    std::sort(gPhotos.begin(), gPhotos.end());
+    if (gPhotos.size() < kPhotos) {
+        std::fprintf(stderr, "%s holds %zu photographs; %d are needed\n", folder.c_str(),
+                     gPhotos.size(), kPhotos);
+        return 2;
+    }
+    gPhotos.resize(kPhotos);
+    // Preferences of plakora-print go to the scratch folder, not the real home.
+    fresh(gScratch);
+    setenv("XDG_CONFIG_HOME", (gScratch + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (gScratch + "/data").c_str(), 1);
+
+    benchmark::RegisterBenchmark("print/plakora/raster", BM_Plakora, false)
+        ->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("print/plakora/pdf", BM_Plakora, true)
+        ->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("print/montage/png", BM_Montage)
+        ->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+    int n = static_cast<int>(rest.size());
+    benchmark::Initialize(&n, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    report();
+    runProcess({"rm", "-rf", gScratch});
+    return 0;
+}

@@ -1,0 +1,104 @@
+// Prints a job on a printer: one document, a printer page per job page, each
+// image reloaded at full size, turned to its stored rotation, resampled by
+// Rastello within the resize buffer and drawn at its place. Progress, the
+// labels of the progress window and the cancel request go through an
+// observer, so a window, the batch command or a test can follow it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plakora/print/print_job.h"
+#include "plakora/print/printer_metrics.h"
+#include "platform/print_device.h"
+
+namespace plakora {
+
+class PrinterSetup;
+
+// Labels of the progress window.
+constexpr int kLabelLoading = 1043; // "Loading images...", hidden while printing
+constexpr int kLabelFile = 1044;    // the method and the file being printed
+constexpr int kLabelPage = 1047;    // "page %d of %d"
+
+class PrintObserver {
+public:
+    virtual ~PrintObserver() = default;
+    virtual void labelChanged(int /*labelId*/, const std::string& /*text*/) {}
+    virtual void labelHidden(int /*labelId*/) {}
+    // 0 to 100 for the page being printed.
+    virtual void progressChanged(int /*percent*/) {}
+    // Read between images and from the resampler's progress: once true, the
+    // print stops and the document is aborted.
+    virtual bool cancelled() { return false; }
+    // Work the caller does while printing waits: a window handles its
+    // events, the batch command draws its progress bar.
+    virtual void dispatchMessages() {}
+};
+
+struct PrintOptions {
+    int quality = 80;          // 1 to 100: percent of the memory budget for one resampled image
+    int resizeMethod = 1;      // 0 nearest, 1 linear, 2 prediction
+    uint64_t memoryBudget = 0; // PrinterSetup::MemoryBudget of the job
+};
+
+struct PrintResult {
+    bool printed = false;   // the document was printed to its end (the last page ended)
+    bool cancelled = false; // the user stopped it; the document was aborted
+    // Images that could not be printed (file gone or damaged, no memory);
+    // the rest of their pages was printed.
+    std::vector<std::string> failedImages;
+    // Printed to the end and every image drawn.
+    bool ok() const { return printed && failedImages.empty(); }
+};
+
+class PrintRenderer {
+public:
+    PrintRenderer(platform::PrintDevice& device, const PrinterMetrics& metrics,
+                  PrintObserver* observer = nullptr);
+    // With the set-up's device and metrics (it must have a device).
+    explicit PrintRenderer(const PrinterSetup& setup, PrintObserver* observer = nullptr);
+
+    // Prints the whole job as one document. Every failure is shown through
+    // platform::showMessage with its string-table text.
+    PrintResult printJob(PrintJob& job, const PrintOptions& options);
+    // The same with the set-up's budget of the job.
+    PrintResult printJob(PrintJob& job, int quality, int resizeMethod, const PrinterSetup& setup);
+
+    // Prints one page of the job on the started printer page; false when the
+    // user cancelled. The resize buffer is the one printJob set (or
+    // setResizeBuffer's).
+    bool printPage(PrintJob& job, int page);
+
+    // Rastello's progress of the running image; true asks it to stop.
+    bool ResampleProgress(int percent);
+
+    void setResizeBuffer(uint64_t bytes) { resizeBuffer_ = bytes; }
+    uint64_t resizeBuffer() const { return resizeBuffer_; }
+    void setResizeMethod(int method) { method_ = method; }
+
+    // The resampled size of an image of W x H pixels for a target of
+    // targetWidth x targetHeight dots; sets *stretched when the buffer is too
+    // small for the target and the printer has to stretch the result.
+    static void ResampledSize(uint64_t resizeBuffer, int W, int H, double targetWidth,
+                              double targetHeight, int& width, int& height, bool* stretched);
+
+private:
+    bool isCancelled();
+    void progress(int percent);
+    bool printImage(PrintJob& job, ImageEntry& entry, int pageIndex);
+
+    platform::PrintDevice& device_;
+    PrinterMetrics metrics_;
+    PrintObserver* observer_;
+    uint64_t resizeBuffer_ = 0;
+    int method_ = 1;
+    int imagesDone_ = 0;
+    int imagesOnPage_ = 1;
+    bool cancelled_ = false;
+    std::vector<std::string> failed_;
+    std::string lineTitle_;
+};
+
+} // namespace plakora

@@ -1,0 +1,378 @@
+#include "platform/qt_print_device.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+// How long handing a document to the print queue may take.
+constexpr int kSubmitTimeoutMs = 5 * 60 * 1000;
+
+// Pixels of one band of a picture on its way into the document (8 MB).
+constexpr int64_t kBandPixels = int64_t{1} << 21;
+
+// The page size of a paper code; Custom for a code no page size has.
+QPageSize::PageSizeId pageSizeIdFor(int paper) {
+    switch (paper) {
+    case kPaperLetter: return QPageSize::Letter;
+    case kPaperTabloid: return QPageSize::Tabloid;
+    case kPaperLegal: return QPageSize::Legal;
+    case kPaperExecutive: return QPageSize::ExecutiveStandard; // 7.25 x 10.5 in
+    case kPaperA3: return QPageSize::A3;
+    case kPaperA4: return QPageSize::A4;
+    case kPaperA5: return QPageSize::A5;
+    case kPaperB5: return QPageSize::JisB5; // 182 x 257 mm, the B5 of this code
+    default: return QPageSize::Custom;
+    }
+}
+
+int paperCodeFor(const QPageSize& size) {
+    static const int codes[] = {kPaperLetter, kPaperTabloid, kPaperLegal, kPaperExecutive,
+                                kPaperA3,     kPaperA4,      kPaperA5,    kPaperB5};
+    for (int code : codes) {
+        if (size.isEquivalentTo(QPageSize(pageSizeIdFor(code))))
+            return code;
+    }
+    return 0;
+}
+
+QPageLayout::Orientation qtOrientation(Orientation o) {
+    return o == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+// A valid 24-bit bottom-up picture that fits in memory sizes.
+bool usableDib(const DibHeader& header, const DibBits* bits) {
+    return bits != nullptr && header.biBitCount == 24 && header.biCompression == kBiRgb &&
+           header.biWidth > 0 && header.biHeight > 0;
+}
+
+// The file mode a newly created file gets under the current umask.
+QFileDevice::Permissions defaultFilePermissions() {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = 0666 & ~mask;
+    QFileDevice::Permissions p;
+    if (mode & S_IRUSR)
+        p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
+    if (mode & S_IWUSR)
+        p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    if (mode & S_IRGRP)
+        p |= QFileDevice::ReadGroup;
+    if (mode & S_IWGRP)
+        p |= QFileDevice::WriteGroup;
+    if (mode & S_IROTH)
+        p |= QFileDevice::ReadOther;
+    if (mode & S_IWOTH)
+        p |= QFileDevice::WriteOther;
+    return p;
+}
+
+// Whether a written PDF ends with its end-of-file marker, that is whether
+// every byte of it reached the file (a full disk cuts it short silently).
+bool pdfComplete(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
+        return false;
+    const qint64 tail = std::min<qint64>(file.size(), 1024);
+    if (!file.seek(file.size() - tail))
+        return false;
+    return file.read(tail).contains("%%EOF");
+}
+
+} // namespace
+
+QtPrintDevice::QtPrintDevice(std::unique_ptr<QPrinter> printer, std::string name, bool pdf,
+                             std::string outputPath)
+    : printer_(std::move(printer)), name_(std::move(name)), pdf_(pdf),
+      outputPath_(std::move(outputPath)) {
+    settings_.paper = paperCodeFor(printer_->pageLayout().pageSize());
+    settings_.orientation = printer_->pageLayout().orientation() == QPageLayout::Landscape
+                                ? Orientation::Landscape
+                                : Orientation::Portrait;
+    readMetrics();
+}
+
+QtPrintDevice::~QtPrintDevice() {
+    if (inDoc_)
+        abortDoc();
+}
+
+std::unique_ptr<QtPrintDevice> QtPrintDevice::openSystem(const std::string& queue, int dpi) {
+    const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(queue));
+    if (info.isNull())
+        return nullptr;
+    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    if (!printer->isValid())
+        return nullptr;
+    if (dpi > 0)
+        printer->setResolution(dpi);
+    printer->setFullPage(false);
+    return std::unique_ptr<QtPrintDevice>(
+        new QtPrintDevice(std::move(printer), queue, false, std::string()));
+}
+
+std::unique_ptr<QtPrintDevice> QtPrintDevice::openPdf(const std::string& displayName,
+                                                      const std::string& outputPath, int dpi) {
+    if (outputPath.empty())
+        return nullptr;
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setResolution(dpi > 0 ? dpi : kDefaultPdfDpi);
+    // A file has no unprintable edge: the whole sheet is the printable area.
+    printer->setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    printer->setFullPage(false);
+    return std::unique_ptr<QtPrintDevice>(
+        new QtPrintDevice(std::move(printer), displayName, true, outputPath));
+}
+
+std::string QtPrintDevice::name() const { return name_; }
+int QtPrintDevice::dpiX() const { return dpiX_; }
+int QtPrintDevice::dpiY() const { return dpiY_; }
+int QtPrintDevice::printableWidth() const { return width_; }
+int QtPrintDevice::printableHeight() const { return height_; }
+
+void QtPrintDevice::readMetrics() {
+    dpiX_ = printer_->logicalDpiX();
+    dpiY_ = printer_->logicalDpiY();
+    width_ = printer_->width();
+    height_ = printer_->height();
+}
+
+bool QtPrintDevice::applySettings(const DeviceSettings& settings) {
+    if (inDoc_)
+        return false;
+    const QPageSize::PageSizeId id = pageSizeIdFor(settings.paper);
+    if (id == QPageSize::Custom)
+        return false;
+    if (settings.orientation != Orientation::Portrait &&
+        settings.orientation != Orientation::Landscape)
+        return false;
+    const QPageLayout before = printer_->pageLayout();
+    const QPageSize size(id);
+    if (!pdf_) {
+        // A system printer takes only the sizes it has paper for.
+        const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name_));
+        bool supported = false;
+        for (const QPageSize& s : info.supportedPageSizes())
+            supported = supported || s.isEquivalentTo(size);
+        if (!supported)
+            return false;
+    }
+    const bool sized = printer_->setPageSize(size);
+    const bool turned = printer_->setPageOrientation(qtOrientation(settings.orientation));
+    if (!sized || !turned || !printer_->pageLayout().pageSize().isEquivalentTo(size)) {
+        printer_->setPageLayout(before);
+        readMetrics();
+        return false;
+    }
+    settings_ = settings;
+    readMetrics();
+    return true;
+}
+
+bool QtPrintDevice::startDoc(const std::string& documentName) {
+    if (inDoc_)
+        return false;
+    documentName_ = documentName;
+    printer_->setDocName(QString::fromStdString(documentName));
+    // The document is written to a file of its own first. The PDF printer
+    // writes it beside its place and moves it there only when it is complete,
+    // so an aborted or failed print leaves neither a half-written file nor a
+    // damaged earlier one. A system printer's document goes to the queue only
+    // at endDoc, so an aborted document is never printed.
+    QString pattern;
+    if (pdf_) {
+        const QFileInfo target(QString::fromStdString(outputPath_));
+        pattern = target.absolutePath() + "/." + target.fileName() + ".XXXXXX";
+    } else {
+        pattern = QDir::tempPath() + "/quorvelle-print-XXXXXX.prn";
+    }
+    QTemporaryFile spool(pattern);
+    spool.setAutoRemove(false);
+    if (!spool.open())
+        return false;
+    spoolPath_ = spool.fileName().toStdString();
+    spool.close();
+    printer_->setOutputFileName(spool.fileName());
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(printer_.get())) {
+        painter_.reset();
+        discardSpool();
+        return false;
+    }
+    inDoc_ = true;
+    pagePending_ = true;
+    pagesStarted_ = 0;
+    return true;
+}
+
+bool QtPrintDevice::startPage() {
+    if (!inDoc_)
+        return false;
+    if (pagePending_) {
+        // Beginning the painter opened the first page.
+        pagePending_ = false;
+    } else if (!printer_->newPage()) {
+        return false;
+    }
+    ++pagesStarted_;
+    return true;
+}
+
+bool QtPrintDevice::endPage() { return inDoc_ && painter_ && painter_->isActive(); }
+
+bool QtPrintDevice::endDoc() {
+    if (!inDoc_)
+        return true; // nothing was started, so nothing is left to end
+    inDoc_ = false;
+    const bool ended = painter_->end();
+    painter_.reset();
+    const QString spool = QString::fromStdString(spoolPath_);
+    if (!ended || printer_->printerState() == QPrinter::Error || !pdfComplete(spool)) {
+        discardSpool();
+        return false;
+    }
+    bool delivered = false;
+    if (pdf_) {
+        QFile::setPermissions(spool, defaultFilePermissions());
+        delivered = std::rename(spoolPath_.c_str(), outputPath_.c_str()) == 0;
+        if (delivered)
+            spoolPath_.clear();
+    } else {
+        delivered = submitToQueue();
+    }
+    discardSpool();
+    return delivered;
+}
+
+bool QtPrintDevice::submitToQueue() {
+    // The queue gets the finished document with its paper by the printer's
+    // own name for it; the pages are already laid out in the printer's dots,
+    // so nothing is to scale them again.
+    const QPageSize size = printer_->pageLayout().pageSize();
+    QString media = size.key();
+    const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name_));
+    for (const QPageSize& s : info.supportedPageSizes()) {
+        if (s.isEquivalentTo(size)) {
+            media = s.key();
+            break;
+        }
+    }
+    QStringList args{QStringLiteral("-d"), QString::fromStdString(name_),
+                     QStringLiteral("-t"), QString::fromStdString(documentName_),
+                     QStringLiteral("-o"), QStringLiteral("print-scaling=none")};
+    if (!media.isEmpty())
+        args << QStringLiteral("-o") << QStringLiteral("media=") + media;
+    args << QStringLiteral("--") << QString::fromStdString(spoolPath_);
+    QProcess lp;
+    lp.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    lp.setStandardOutputFile(QProcess::nullDevice());
+    lp.start(QStringLiteral("lp"), args);
+    if (!lp.waitForStarted(kSubmitTimeoutMs))
+        return false;
+    if (!lp.waitForFinished(kSubmitTimeoutMs)) {
+        lp.kill();
+        lp.waitForFinished(1000);
+        return false;
+    }
+    return lp.exitStatus() == QProcess::NormalExit && lp.exitCode() == 0;
+}
+
+void QtPrintDevice::abortDoc() {
+    if (!inDoc_)
+        return;
+    inDoc_ = false;
+    if (painter_->isActive())
+        painter_->end();
+    painter_.reset();
+    discardSpool();
+}
+
+void QtPrintDevice::discardSpool() {
+    if (!spoolPath_.empty()) {
+        std::remove(spoolPath_.c_str());
+        spoolPath_.clear();
+    }
+}
+
+bool QtPrintDevice::drawDib(int x, int y, int width, int height, const DibHeader& header,
+                            const DibBits* bits, bool smooth) {
+    if (!inDoc_ || pagePending_ || !usableDib(header, bits) || width <= 0 || height <= 0)
+        return false;
+    const int w = header.biWidth;
+    const int h = header.biHeight;
+    const size_t stride = dibStride24(w);
+    // The document keeps every picture as 32-bit rows it makes from what it
+    // is given, so the rows go to it in bands of a bounded size, each turned
+    // into those rows here: a photograph never exists twice in memory whole.
+    // Each band but the last reaches one row into the next one, which is
+    // drawn over it, so no hairline shows between them.
+    const int bandRows = std::max(1, static_cast<int>(kBandPixels / w));
+    const double scaleY = static_cast<double>(height) / h;
+    painter_->save();
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    // Rows run bottom-up in memory: the painter turns them upright.
+    painter_->translate(x, y + height);
+    painter_->scale(1.0, -1.0);
+    bool drawn = true;
+    for (int first = 0; first < h && drawn; first += bandRows) {
+        const int rows = std::min(bandRows + 1, h - first);
+        QImage band(w, rows, QImage::Format_RGB32);
+        if (band.isNull()) {
+            drawn = false;
+            break;
+        }
+        for (int r = 0; r < rows; ++r) {
+            const DibBits* in = bits + static_cast<size_t>(first + r) * stride;
+            QRgb* out = reinterpret_cast<QRgb*>(band.scanLine(r));
+            for (int c = 0; c < w; ++c, in += 3)
+                out[c] = qRgb(in[2], in[1], in[0]);
+        }
+        painter_->drawImage(QRectF(0, first * scaleY, width, rows * scaleY), band);
+    }
+    painter_->restore();
+    return drawn && printer_->printerState() != QPrinter::Error;
+}
+
+bool QtPrintDevice::setDib(int x, int y, const DibHeader& header, const DibBits* bits) {
+    return drawDib(x, y, header.biWidth, header.biHeight, header, bits, false);
+}
+
+bool QtPrintDevice::stretchDib(int x, int y, int width, int height, const DibHeader& header,
+                               const DibBits* bits) {
+    return drawDib(x, y, width, height, header, bits, true);
+}
+
+bool QtPrintDevice::drawText(int x, int y, const std::string& text, int heightDots) {
+    if (!inDoc_ || pagePending_ || heightDots <= 0)
+        return false;
+    painter_->save();
+    QFont font = painter_->font();
+    font.setPixelSize(heightDots);
+    painter_->setFont(font);
+    painter_->setPen(Qt::black);
+    const QFontMetrics metrics(font, printer_.get());
+    painter_->drawText(QPointF(x, y + metrics.ascent()), QString::fromStdString(text));
+    painter_->restore();
+    return true;
+}
+
+} // namespace platform

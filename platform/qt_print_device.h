@@ -1,0 +1,86 @@
+// Printers reached through Qt Print Support: a system printer (a CUPS queue by
+// name) and the built-in "PDF file" printer that writes a PDF file. A system
+// printer's document is made with the queue's own page layout and resolution
+// and handed to the queue (with the lp client) when it is complete.
+//
+// Printing through Qt needs a QGuiApplication; the caller makes one before the
+// first device is opened (the batch command and the tests use the offscreen
+// platform).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/print_device.h"
+
+class QPainter;
+class QPrinter;
+
+namespace platform {
+
+class QtPrintDevice : public PrintDevice {
+public:
+    // The built-in PDF printer's resolution when none is asked for.
+    static constexpr int kDefaultPdfDpi = 600;
+
+    // A system printer by its queue name; null when there is no such queue.
+    // dpi 0 keeps the printer's own resolution.
+    static std::unique_ptr<QtPrintDevice> openSystem(const std::string& queue, int dpi = 0);
+    // The PDF printer, writing to outputPath; dpi 0 means kDefaultPdfDpi.
+    // The file is written only between startDoc and endDoc.
+    static std::unique_ptr<QtPrintDevice> openPdf(const std::string& displayName,
+                                                  const std::string& outputPath, int dpi = 0);
+
+    ~QtPrintDevice() override;
+    QtPrintDevice(const QtPrintDevice&) = delete;
+    QtPrintDevice& operator=(const QtPrintDevice&) = delete;
+
+    std::string name() const override;
+    int dpiX() const override;
+    int dpiY() const override;
+    int printableWidth() const override;
+    int printableHeight() const override;
+    bool canDrawBitmaps() const override { return true; }
+
+    DeviceSettings settings() const override { return settings_; }
+    bool applySettings(const DeviceSettings& settings) override;
+
+    bool startDoc(const std::string& documentName) override;
+    bool startPage() override;
+    bool endPage() override;
+    bool endDoc() override;
+    void abortDoc() override;
+
+    bool setDib(int x, int y, const DibHeader& header, const DibBits* bits) override;
+    bool stretchDib(int x, int y, int width, int height, const DibHeader& header,
+                    const DibBits* bits) override;
+    bool drawText(int x, int y, const std::string& text, int heightDots) override;
+
+    // Whether this is the PDF printer, and the file it writes.
+    bool isPdf() const { return pdf_; }
+    const std::string& outputPath() const { return outputPath_; }
+
+private:
+    QtPrintDevice(std::unique_ptr<QPrinter> printer, std::string name, bool pdf,
+                  std::string outputPath);
+    void readMetrics();
+    bool drawDib(int x, int y, int width, int height, const DibHeader& header, const DibBits* bits,
+                 bool smooth);
+    void discardSpool();
+    bool submitToQueue();
+
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<QPainter> painter_;
+    std::string name_;
+    bool pdf_ = false;
+    std::string outputPath_;
+    std::string documentName_;
+    std::string spoolPath_; // the PDF being written, until it is delivered
+    DeviceSettings settings_;
+    int dpiX_ = 0, dpiY_ = 0, width_ = 0, height_ = 0;
+    bool inDoc_ = false;       // between startDoc and endDoc/abortDoc
+    bool pagePending_ = false; // the painter's first page is not yet started
+    int pagesStarted_ = 0;
+};
+
+} // namespace platform

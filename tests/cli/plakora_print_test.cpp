@@ -1,0 +1,459 @@
+// plakora-print run as a user runs it: real image files from ImageMagick,
+// pages printed by the raster printer and read back by ImageMagick, the PDF
+// printer's file read by poppler, the layout read back from its JSON.
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "plakora/print/print_settings.h"
+#include "test_support.h"
+
+namespace ts = testing_support;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+class PlakoraPrint : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The program's settings and data go to this test's folder.
+        setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+    }
+
+    ts::ProcessResult run(std::vector<std::string> args) {
+        args.insert(args.begin(), PLAKORA_PRINT_PATH);
+        return ts::runProcess(args);
+    }
+
+    // A solid-colour image written by ImageMagick.
+    std::string image(const std::string& name, const std::string& size, const std::string& colour) {
+        const std::string path = dir.file(name);
+        EXPECT_EQ(ts::runProcess({"convert", "-size", size, "xc:" + colour, path}).exitCode, 0);
+        return path;
+    }
+
+    QJsonObject layout(std::vector<std::string> args) {
+        args.push_back("--layout-json");
+        const ts::ProcessResult r = run(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out;
+        return doc.object();
+    }
+
+    // The raster options every printing test uses: small pages at 100 dpi.
+    std::vector<std::string> raster(const std::string& folder, std::vector<std::string> more) {
+        std::vector<std::string> args = {"--raster", dir.file(folder), "--dpi",
+                                         "100",      "--page",         "800x600"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    ts::TempDir dir;
+};
+
+struct Box {
+    double left, top, width, height;
+};
+
+Box boxOf(const QJsonValue& v) {
+    const QJsonObject o = v.toObject();
+    return {o["left"].toDouble(), o["top"].toDouble(), o["width"].toDouble(),
+            o["height"].toDouble()};
+}
+
+Rgb pixel(const ts::Decoded& page, int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * page.width + x) * 3;
+    return {page.rgb[at], page.rgb[at + 1], page.rgb[at + 2]};
+}
+
+bool near(const Rgb& a, const Rgb& b) {
+    return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
+}
+
+// Each box is filled with its colour (a pixel's rim left for the edges'
+// rounding) and every pixel outside all boxes is white.
+void expectPage(const ts::Decoded& page, const std::vector<std::pair<Box, Rgb>>& images) {
+    ASSERT_GT(page.width, 0);
+    int wrongInside = 0, wrongOutside = 0;
+    for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+            const Rgb p = pixel(page, x, y);
+            bool inAny = false, inCore = false;
+            Rgb want{255, 255, 255};
+            for (const auto& [b, colour] : images) {
+                if (x >= b.left - 1 && x < b.left + b.width + 1 && y >= b.top - 1 &&
+                    y < b.top + b.height + 1) {
+                    inAny = true;
+                }
+                if (x >= b.left + 1 && x < b.left + b.width - 1 && y >= b.top + 1 &&
+                    y < b.top + b.height - 1) {
+                    inCore = true;
+                    want = colour;
+                }
+            }
+            if (inCore && !near(p, want)) {
+                ++wrongInside;
+            } else if (!inAny && !near(p, {255, 255, 255})) {
+                ++wrongOutside;
+            }
+        }
+    }
+    EXPECT_EQ(wrongInside, 0);
+    EXPECT_EQ(wrongOutside, 0);
+}
+
+TEST_F(PlakoraPrint, PrintsEachImageAtItsPlaceOnTheRasterPrinter) {
+    // 300 x 150 and 150 x 300 pixels print at 100 x 50 and 50 x 100 dots at
+    // 100 dpi (an image prints at 300 pixels an inch).
+    const std::string red = image("red.png", "300x150", "#ff0000");
+    const std::string blue = image("blue.jpg", "150x300", "#0000ff");
+    const std::string green = image("green.png", "240x240", "#00ff00");
+    const std::vector<std::string> opts = {
+        "-n", "2", "--fixed-size", "--no-rotation", "--border", "0.2", red, blue, green};
+    const QJsonObject json = layout(raster("out", opts));
+    const QJsonArray pages = json["pages"].toArray();
+    ASSERT_EQ(pages.size(), 2);
+
+    const ts::ProcessResult r = run(raster("out", opts));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("printed 3 images on 2 pages"), std::string::npos) << r.err;
+
+    // Pages hold their images in path order: blue, green; then red.
+    const QJsonArray first = pages[0].toObject()["images"].toArray();
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first[0].toObject()["path"].toString().toStdString(), blue);
+    const Box b0 = boxOf(first[0]), b1 = boxOf(first[1]);
+    EXPECT_DOUBLE_EQ(b0.width, 50);
+    EXPECT_DOUBLE_EQ(b0.height, 100);
+    EXPECT_DOUBLE_EQ(b1.width, 80);
+    EXPECT_DOUBLE_EQ(b1.height, 80);
+    expectPage(ts::decodeWithImageMagick(dir.file("out/page-001.png")),
+               {{b0, {0, 0, 255}}, {b1, {0, 255, 0}}});
+    const Box r0 = boxOf(pages[1].toObject()["images"].toArray()[0]);
+    EXPECT_DOUBLE_EQ(r0.width, 100);
+    EXPECT_DOUBLE_EQ(r0.height, 50);
+    expectPage(ts::decodeWithImageMagick(dir.file("out/page-002.png")), {{r0, {255, 0, 0}}});
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out/page-003.png")));
+}
+
+TEST_F(PlakoraPrint, LayoutFollowsTheOptions) {
+    std::vector<std::string> images;
+    for (int i = 0; i < 5; ++i) {
+        images.push_back(
+            image("img" + std::to_string(i) + ".png", i % 2 ? "600x300" : "300x600", "#808080"));
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<int> perPage;
+        double borderInches;
+        bool rotationAllowed;
+    } cases[] = {
+        {"two to a page, fixed",
+         {"-n", "2", "--fixed-size", "--border", "0.3"},
+         {2, 2, 1},
+         0.3,
+         true},
+        {"three, grown, unturned",
+         {"-n", "3", "--no-rotation", "--border", "0.5"},
+         {3, 2},
+         0.5,
+         false},
+        {"all on one", {"--per-page", "5", "--no-rotation", "--border=0"}, {5}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = raster("unused", c.options);
+        args.insert(args.end(), images.begin(), images.end());
+        const QJsonObject json = layout(args);
+        EXPECT_EQ(json["dpi"].toInt(), 100);
+        EXPECT_EQ(json["page_width"].toInt(), 800);
+        EXPECT_EQ(json["page_height"].toInt(), 600);
+        const QJsonArray pages = json["pages"].toArray();
+        ASSERT_EQ(pages.size(), static_cast<int>(c.perPage.size()));
+        const double border = c.borderInches * 100;
+        for (int p = 0; p < pages.size(); ++p) {
+            const QJsonArray imgs = pages[p].toObject()["images"].toArray();
+            ASSERT_EQ(imgs.size(), c.perPage[static_cast<size_t>(p)]);
+            for (int i = 0; i < imgs.size(); ++i) {
+                const Box a = boxOf(imgs[i]);
+                const int rotation = imgs[i].toObject()["rotation"].toInt();
+                if (!c.rotationAllowed) {
+                    EXPECT_EQ(rotation, 0);
+                }
+                // Inside the page (the size search may pass its edge by a
+                // fraction of a dot) and clear of the others by the border.
+                EXPECT_GE(a.left, 0);
+                EXPECT_GE(a.top, 0);
+                EXPECT_LE(a.left + a.width, 800 + 1);
+                EXPECT_LE(a.top + a.height, 600 + 1);
+                for (int j = 0; j < i; ++j) {
+                    const Box b = boxOf(imgs[j]);
+                    const bool apart = a.left >= b.left + b.width + border - 1 ||
+                                       b.left >= a.left + a.width + border - 1 ||
+                                       a.top >= b.top + b.height + border - 1 ||
+                                       b.top >= a.top + a.height + border - 1;
+                    EXPECT_TRUE(apart) << "images " << j << " and " << i << " of page " << p;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PlakoraPrint, OptionsNotGivenComeFromThePreferences) {
+    plakora::PrintSettings s = plakora::PrintSettings::defaults();
+    s.imagesPerPage = 2;
+    s.useAutoArranger = 0; // images stay where the layout page puts new ones
+    ASSERT_TRUE(s.save());
+    std::vector<std::string> args = raster("unused", {});
+    for (const char* name : {"p0.png", "p1.png", "p2.png"}) {
+        args.push_back(image(name, "300x300", "#404040"));
+    }
+    const QJsonArray pages = layout(args)["pages"].toArray();
+    ASSERT_EQ(pages.size(), 2);
+    const QJsonArray first = pages[0].toObject()["images"].toArray();
+    ASSERT_EQ(first.size(), 2);
+    // Unarranged: at 100 % (a third of a dot a pixel at 100 dpi), cascaded.
+    EXPECT_DOUBLE_EQ(boxOf(first[0]).left, 0);
+    EXPECT_GT(boxOf(first[1]).left, 0);
+    EXPECT_DOUBLE_EQ(boxOf(first[1]).left, boxOf(first[1]).top);
+    EXPECT_DOUBLE_EQ(boxOf(first[0]).width, 100);
+    // The command line wins over the preferences.
+    args.insert(args.begin(), {"-n", "3"});
+    EXPECT_EQ(layout(args)["pages"].toArray().size(), 1);
+}
+
+TEST_F(PlakoraPrint, BadInputsAreReportedAndTheRestIsPrinted) {
+    const std::string good = image("good.png", "300x150", "#ff0000");
+    const std::string text = dir.file("notes.jpg");
+    ASSERT_TRUE(ts::writeFile(text, {'h', 'e', 'l', 'l', 'o', '\n'}));
+    const std::string whole = image("whole.jpg", "900x600", "#00ff00");
+    std::vector<uint8_t> bytes = ts::readFile(whole);
+    bytes.resize(300);
+    const std::string cut = dir.file("cut.jpg");
+    ASSERT_TRUE(ts::writeFile(cut, bytes));
+    struct Case {
+        const char* name;
+        std::string bad;
+        const char* says;
+    } cases[] = {
+        {"missing file", dir.file("gone.jpg"), "No such file or directory"},
+        {"text named .jpg", text, "Error occured while loading file"},
+        {"truncated JPEG", cut, "Error occured while loading file"},
+        {"not an image", dir.file("list.txt"), "not a supported image file"},
+    };
+    ASSERT_TRUE(ts::writeFile(dir.file("list.txt"), {'x'}));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = "out" + std::to_string(n++);
+        const ts::ProcessResult r =
+            run(raster(out, {"--fixed-size", "--no-rotation", c.bad, good}));
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(c.bad + ": " + c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("printed 1 image on 1 page"), std::string::npos) << r.err;
+        expectPage(ts::decodeWithImageMagick(dir.file(out + "/page-001.png")),
+                   {{{0, 0, 100, 50}, {255, 0, 0}}});
+    }
+    // Nothing readable at all: nothing printed, no page written.
+    const ts::ProcessResult none = run(raster("none", {text, cut}));
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_NE(none.err.find("nothing to print"), std::string::npos) << none.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none/page-001.png")));
+}
+
+TEST_F(PlakoraPrint, RefusesUnknownPrintersTooWideBordersAndDamagedProjects) {
+    const std::string good = image("good.png", "300x150", "#ff0000");
+    // 3.5 inches apart leave no room for four images on a page 6 inches high.
+    const ts::ProcessResult border = run(raster("c", {"--border", "3.5", good, good, good, good}));
+    EXPECT_EQ(border.exitCode, 2);
+    EXPECT_NE(border.err.find("plakora-print: Entered border size is too large to place all "
+                              "images on single paper sheet"),
+              std::string::npos)
+        << border.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("c/page-001.png")));
+
+    const ts::ProcessResult unknown = run({"-p", "No Such Queue", good});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("unknown printer 'No Such Queue'"), std::string::npos)
+        << unknown.err;
+
+    // A project cut short and a file that is none.
+    ASSERT_EQ(
+        run(raster("a", {good, "--save-project", dir.file("p.prp"), "--layout-json"})).exitCode, 0);
+    std::vector<uint8_t> bytes = ts::readFile(dir.file("p.prp"));
+    ASSERT_GT(bytes.size(), 40u);
+    bytes.resize(bytes.size() - 20);
+    ASSERT_TRUE(ts::writeFile(dir.file("cut.prp"), bytes));
+    ASSERT_TRUE(ts::writeFile(dir.file("junk.prp"), {'n', 'o', 'p', 'e'}));
+    for (const char* name : {"cut.prp", "junk.prp"}) {
+        SCOPED_TRACE(name);
+        const ts::ProcessResult r = run(raster("b", {"--project", dir.file(name), good}));
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find("Could not read the print project"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("b/page-001.png")));
+    }
+}
+
+TEST_F(PlakoraPrint, SavedProjectsPrintAsTheyWereLaidOut) {
+    const std::string wide = image("wide.png", "600x300", "#ff0000");
+    const std::string tall = image("tall.png", "300x600", "#0000ff");
+    // On a landscape page with turns allowed the tall image is turned.
+    const std::vector<std::string> opts = {"--raster", dir.file("x"), "--dpi", "100", "--landscape",
+                                           "-n",       "2",           wide,    tall};
+    const QJsonObject before = layout(opts);
+    EXPECT_EQ(before["page_width"].toInt(), 1169); // A4 at 100 dpi, turned
+    std::vector<std::string> save = opts;
+    save.insert(save.end(), {"--save-project", dir.file("job.prp"), "--layout-json"});
+    ASSERT_EQ(run(save).exitCode, 0);
+
+    // Read back without --landscape: the project says so itself.
+    const QJsonObject after =
+        layout({"--raster", dir.file("x"), "--dpi", "100", "--project", dir.file("job.prp")});
+    EXPECT_EQ(after, before);
+    const ts::ProcessResult printed =
+        run({"--raster", dir.file("p"), "--dpi", "100", "--project", dir.file("job.prp")});
+    EXPECT_EQ(printed.exitCode, 0) << printed.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("p/page-001.png")));
+
+    // A project whose image has gone: the rest is printed, exit 1.
+    std::filesystem::remove(tall);
+    const ts::ProcessResult partial =
+        run({"--raster", dir.file("q"), "--dpi", "100", "--project", dir.file("job.prp")});
+    EXPECT_EQ(partial.exitCode, 1) << partial.err;
+    EXPECT_NE(partial.err.find("tall.png"), std::string::npos) << partial.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("q/page-001.png")));
+}
+
+TEST_F(PlakoraPrint, ImagesNamedBesideAProjectGetPagesOfTheirOwn) {
+    const std::string a = image("a.png", "600x300", "#ff0000");
+    const std::string b = image("b.png", "300x300", "#00ff00");
+    const std::string c = image("c.png", "300x600", "#0000ff");
+    std::vector<std::string> save = raster("x", {"--no-rotation", a});
+    save.insert(save.end(), {"--save-project", dir.file("one.prp"), "--layout-json"});
+    ASSERT_EQ(run(save).exitCode, 0);
+    const QJsonObject alone = layout(raster("x", {"--project", dir.file("one.prp")}));
+
+    const QJsonArray pages =
+        layout(raster("x", {"--project", dir.file("one.prp"), "-n", "1", b}))["pages"].toArray();
+    ASSERT_EQ(pages.size(), 2);
+    // -n lays the whole job out again, the project's images with the rest.
+    EXPECT_EQ(
+        pages[0].toObject()["images"].toArray()[0].toObject()["path"].toString().toStdString(), a);
+
+    const QJsonArray kept =
+        layout(raster("x", {"--project", dir.file("one.prp"), b, c}))["pages"].toArray();
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept[0], alone["pages"].toArray()[0]); // the project's page as saved
+    EXPECT_EQ(kept[1].toObject()["images"].toArray().size(), 2);
+}
+
+TEST_F(PlakoraPrint, ImagesThatDoNotFitAreReportedAndKeepTheirPlaces) {
+    // 3000 pixels print 1000 dots wide at 100 dpi: more than the 800 x 600 page.
+    const std::string big = image("big.png", "3000x3000", "#ff0000");
+    const ts::ProcessResult r = run(raster("x", {"--fixed-size", big, "--layout-json"}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("page 1: Images don't fit"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("\"left\":0,\"top\":0,\"width\":1000,\"height\":1000"), std::string::npos)
+        << r.out;
+}
+
+TEST_F(PlakoraPrint, OddFileNamesKeepTheLayoutValidJson) {
+    const std::string quoted = image("say \"cheese\"\\\t.png", "30x30", "#000000");
+    const std::string latin1 = dir.file("caf\xe9.png"); // not UTF-8
+    std::filesystem::copy_file(quoted, latin1);
+    const QJsonArray images = layout(raster("x", {"-n", "2", quoted, latin1}))["pages"]
+                                  .toArray()[0]
+                                  .toObject()["images"]
+                                  .toArray();
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_EQ(images[0].toObject()["path"].toString(),
+              QString::fromUtf8(dir.file("caf\xef\xbf\xbd.png")));
+    EXPECT_EQ(images[1].toObject()["path"].toString().toStdString(), quoted);
+}
+
+TEST_F(PlakoraPrint, PrintsToThePdfPrinter) {
+    const std::string a = image("a.png", "600x400", "#ff0000");
+    const std::string b = image("b.png", "400x600", "#00ff00");
+    const std::string pdf = dir.file("out.pdf");
+    const ts::ProcessResult r = run({"--pdf", pdf, "--dpi", "150", "-n", "1", a, b});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const ts::ProcessResult info = ts::runProcess({"pdfinfo", pdf});
+    EXPECT_NE(info.out.find("Pages:           2"), std::string::npos) << info.out;
+    const ts::ProcessResult images = ts::runProcess({"pdfimages", "-list", pdf});
+    // A header of two lines, then one line per image.
+    EXPECT_EQ(std::count(images.out.begin(), images.out.end(), '\n'), 4) << images.out;
+}
+
+TEST_F(PlakoraPrint, HelpVersionAndCommandLineErrors) {
+    const ts::ProcessResult help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("Usage: plakora-print [OPTION]... IMAGE|FOLDER...", 0), 0u);
+    for (const char* option :
+         {"--printer", "--pdf", "--raster", "--dpi", "--page", "--list-printers", "--paper",
+          "--landscape", "--per-page", "--no-arrange", "--fixed-size", "--no-rotation", "--border",
+          "--quality", "--method", "--save-project", "--project", "--layout-json", "Exit status"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    const ts::ProcessResult version = run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("plakora-print ", 0), 0u);
+
+    const std::string img = image("i.png", "30x30", "#000000");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{}, "no images, folders or --project given"},
+        {{"--frobnicate", img}, "unrecognized or ambiguous option '--frobnicate'"},
+        {{"-x", img}, "invalid option -- 'x'"},
+        {{img, "--quality"}, "option '--quality' requires an argument"},
+        {{"--quality", "0", img}, "invalid quality '0'"},
+        {{"--quality=12x", img}, "invalid quality '12x'"},
+        {{"--method", "cubic", img}, "invalid method 'cubic'"},
+        {{"-n", "0", img}, "invalid number of images per page '0'"},
+        {{"--dpi", "300x", img}, "invalid resolution '300x'"},
+        {{"--dpi", "600x300", img}, "different resolutions across and down need --raster"},
+        {{"--page", "100x100", img}, "--page needs --raster"},
+        {{"--border", "-1", img}, "invalid border '-1'"},
+        {{"--paper", "A9", img}, "unknown paper 'A9'"},
+        {{"--pdf", "x.pdf", "--raster", "d", img}, "--pdf and --raster cannot be combined"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const ts::ProcessResult r = run(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find(std::string("plakora-print: ") + c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Try 'plakora-print --help'"), std::string::npos);
+    }
+}
+
+TEST_F(PlakoraPrint, FoldersStandForTheirImagesByName) {
+    std::filesystem::create_directories(dir.file("photos/sub"));
+    image("photos/b.png", "60x60", "#000000");
+    image("photos/A.jpg", "60x60", "#000000");
+    image("photos/sub/c.png", "60x60", "#000000");
+    image("photos/.hidden.png", "60x60", "#000000");
+    ASSERT_TRUE(ts::writeFile(dir.file("photos/readme.txt"), {'x'}));
+    const QJsonArray images = layout(raster("x", {"-n", "9", dir.file("photos")}))["pages"]
+                                  .toArray()[0]
+                                  .toObject()["images"]
+                                  .toArray();
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_EQ(images[0].toObject()["path"].toString().toStdString(), dir.file("photos/A.jpg"));
+    EXPECT_EQ(images[1].toObject()["path"].toString().toStdString(), dir.file("photos/b.png"));
+}
+
+} // namespace

@@ -1,0 +1,625 @@
+// Printer set-up and print rendering on the raster printer, with image files
+// written by ImageMagick: the resize buffer at quality 100 and 10, a printer
+// with different resolutions across and down, stored rotation, cancel in the
+// middle of a page, every failure of the document and page protocol, files
+// that went missing or were damaged after layout, and the progress report.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "plakora/print/print_job.h"
+#include "plakora/print/print_renderer.h"
+#include "plakora/print/printer_setup.h"
+#include "plakora/print/strings.h"
+#include "plakora/selection/image_loader.h"
+#include "platform/message_box.h"
+#include "platform/raster_print_device.h"
+#include "rastello/rastello.h"
+#include "tavix/tavix.h"
+#include "test_support.h"
+
+namespace ts = testing_support;
+using namespace plakora;
+using platform::RasterPrintDevice;
+using Call = RasterPrintDevice::Call;
+
+namespace {
+
+constexpr uint64_t k256Mb = 256ull << 20;
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+    return os << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kRust{200, 50, 20};
+constexpr Rgb kTeal{20, 130, 140};
+constexpr Rgb kBlue{0, 0, 255};
+constexpr Rgb kRed{255, 0, 0};
+
+Rgb at(const ts::Decoded& page, int x, int y) {
+    const uint8_t* p = page.rgb.data() + (static_cast<size_t>(y) * page.width + x) * 3;
+    return {p[0], p[1], p[2]};
+}
+
+std::string hex(Rgb c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+    return text;
+}
+
+// Records what the progress window would show, and presses Cancel when told.
+struct Recorder : PrintObserver {
+    std::vector<std::pair<int, std::string>> labels;
+    std::vector<int> hidden;
+    std::vector<int> progress;
+    std::function<bool(const Recorder&)> pressCancel; // asked while messages are dispatched
+    bool cancelPressed = false;
+
+    void labelChanged(int id, const std::string& text) override { labels.emplace_back(id, text); }
+    void labelHidden(int id) override { hidden.push_back(id); }
+    void progressChanged(int percent) override { progress.push_back(percent); }
+    bool cancelled() override { return cancelPressed; }
+    void dispatchMessages() override {
+        if (pressCancel && pressCancel(*this)) {
+            cancelPressed = true;
+        }
+    }
+    std::string lastFileLabel() const {
+        for (auto it = labels.rbegin(); it != labels.rend(); ++it) {
+            if (it->first == kLabelFile) {
+                return it->second;
+            }
+        }
+        return {};
+    }
+};
+
+class PrintRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitDllData(); }
+
+    // A PNG of one colour.
+    std::string solidFile(const std::string& name, int w, int h, Rgb c) {
+        const std::string path = dir.file(name);
+        EXPECT_EQ(ts::runProcess({"convert", "-size", std::to_string(w) + "x" + std::to_string(h),
+                                  "xc:" + hex(c), "PNG24:" + path})
+                      .exitCode,
+                  0);
+        return path;
+    }
+
+    // Enters the file as the selection page does (a reduced copy) and lays
+    // it out at the given place and printed size in dots.
+    ImageEntry& add(PrintJob& job, const std::string& path, double left, double top, double width,
+                    double height, int page = 0) {
+        ImageEntry e;
+        uint8_t allocated = 0;
+        PreviewImage out{&e.header, &e.pixels, &allocated, nullptr, &e.fullWidth, &e.fullHeight};
+        EXPECT_TRUE(LoadPreviewImage(path.c_str(), true, out)) << path;
+        e.pixelsOwned = allocated;
+        EXPECT_TRUE(e.setPath(path.c_str()));
+        e.initialise();
+        e.left = left;
+        e.top = top;
+        e.width = width;
+        e.height = height;
+        e.scale = width / e.fullWidth;
+        job.setInsertionPage(page);
+        return job.insert(e);
+    }
+
+    // A set-up over a raster printer of the given resolutions and printable size.
+    std::unique_ptr<PrinterSetup> setupFor(PrintJob& job, int dpiX, int dpiY, int width,
+                                           int height) {
+        auto setup = std::make_unique<PrinterSetup>([&, dpiX, dpiY, width, height](bool*) {
+            return std::make_unique<RasterPrintDevice>(pages, dpiX, dpiY, width, height);
+        });
+        setup->setPhysicalMemory(k256Mb);
+        EXPECT_TRUE(setup->SetupPrinter(job, true));
+        return setup;
+    }
+
+    static RasterPrintDevice& raster(PrinterSetup& s) {
+        return *static_cast<RasterPrintDevice*>(s.device());
+    }
+
+    static std::vector<uint8_t> bytesOf(const ImageEntry& e) {
+        return {e.pixels, e.pixels + e.pixelSize};
+    }
+
+    ts::TempDir dir;
+    std::string pages = dir.file("pages");
+};
+
+} // namespace
+
+TEST_F(PrintRender, SixByFourInchesAt600DpiSetExactlyOrStretchedFromTheReducedSize) {
+    struct Case {
+        int quality;
+        uint64_t buffer;
+        Call draw;
+        int sourceWidth, sourceHeight;
+    } cases[] = {
+        // The buffer holds the whole printed image: resampled to it, set as it is.
+        {100, 25920000, Call::SetDib, 3600, 2400},
+        // A tenth: s = sqrt(2592000 × 1.5 × 0.333) / 1800, the printer stretches.
+        {10, 2592000, Call::StretchDib, 1137, 758},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quality);
+        PrintJob job;
+        const std::string photo = solidFile("photo.png", 1800, 1200, kRust);
+        add(job, photo, 100, 150, 3600, 2400);
+        const std::vector<uint8_t> reduced = bytesOf(job.pages()[0].entries()[0]);
+        auto setup = setupFor(job, 600, 600, 3800, 2600);
+        EXPECT_EQ(setup->MemoryBudget(job), 25920000u);
+
+        platform::MessageRecorder messages;
+        PrintRenderer renderer(*setup);
+        const PrintResult result = renderer.printJob(job, c.quality, kResizeLinear, *setup);
+        EXPECT_TRUE(result.ok());
+        EXPECT_TRUE(messages.messages().empty());
+        EXPECT_EQ(renderer.resizeBuffer(), c.buffer);
+
+        const auto draws = raster(*setup).calls(c.draw);
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].sourceWidth, c.sourceWidth);
+        EXPECT_EQ(draws[0].sourceHeight, c.sourceHeight);
+        EXPECT_EQ(draws[0].x, 100);
+        EXPECT_EQ(draws[0].y, 150);
+        EXPECT_EQ(draws[0].width, 3600);
+        EXPECT_EQ(draws[0].height, 2400);
+
+        const ts::Decoded page = ts::decodeWithImageMagick(raster(*setup).pagePath(1));
+        ASSERT_EQ(page.width, 3800);
+        ASSERT_EQ(page.height, 2600);
+        EXPECT_EQ(at(page, 100, 150), kRust);
+        EXPECT_EQ(at(page, 3699, 2549), kRust);
+        EXPECT_EQ(at(page, 1900, 1300), kRust);
+        EXPECT_EQ(at(page, 99, 150), kWhite);
+        EXPECT_EQ(at(page, 100, 149), kWhite);
+        EXPECT_EQ(at(page, 3700, 2549), kWhite);
+        EXPECT_EQ(at(page, 3699, 2550), kWhite);
+
+        // The reduced working copy is back.
+        const ImageEntry& e = job.pages()[0].entries()[0];
+        EXPECT_EQ(e.header.header.biWidth, 400);
+        EXPECT_EQ(e.header.header.biHeight, 267);
+        EXPECT_EQ(e.fullWidth, 1800);
+        EXPECT_EQ(bytesOf(e), reduced);
+        std::filesystem::remove_all(pages);
+    }
+}
+
+TEST_F(PrintRender, PrinterWithHalfTheResolutionDownHalvesTopsAndHeights) {
+    PrintJob job;
+    add(job, solidFile("photo.png", 1800, 1200, kTeal), 100, 200, 3000, 2000);
+    auto setup = setupFor(job, 600, 300, 3800, 1300);
+    EXPECT_EQ(setup->metrics().dpi, 600);
+    EXPECT_EQ(setup->metrics().pageWidth, 3800);
+    EXPECT_EQ(setup->metrics().pageHeight, 2600); // in dots of 600 dpi
+    EXPECT_EQ(setup->MemoryBudget(job), 3000u * 1000 * 3);
+
+    PrintRenderer renderer(*setup);
+    ASSERT_TRUE(renderer.printJob(job, 100, kResizeLinear, *setup).ok());
+    const auto draws = raster(*setup).calls(Call::SetDib);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].x, 100);
+    EXPECT_EQ(draws[0].y, 100);
+    EXPECT_EQ(draws[0].sourceWidth, 3000);
+    EXPECT_EQ(draws[0].sourceHeight, 1000);
+
+    const ts::Decoded page = ts::decodeWithImageMagick(raster(*setup).pagePath(1));
+    ASSERT_EQ(page.height, 1300);
+    EXPECT_EQ(at(page, 100, 100), kTeal);
+    EXPECT_EQ(at(page, 3099, 1099), kTeal);
+    EXPECT_EQ(at(page, 100, 99), kWhite);
+    EXPECT_EQ(at(page, 100, 1100), kWhite);
+    EXPECT_EQ(at(page, 3100, 500), kWhite);
+    // The job's geometry stays in dots of the larger resolution.
+    EXPECT_EQ(job.pages()[0].entries()[0].top, 200);
+    EXPECT_EQ(job.pages()[0].entries()[0].height, 2000);
+}
+
+TEST_F(PrintRender, StoredQuarterTurnIsPrintedAndTheEntryKeepsItsLayout) {
+    // Left half blue, right half red; turned clockwise the left comes on top.
+    const std::string path = dir.file("halves.png");
+    ASSERT_EQ(ts::runProcess({"convert", "-size", "800x400", "xc:#ff0000", "-fill", "#0000ff",
+                              "-draw", "rectangle 0,0 399,399", "PNG24:" + path})
+                  .exitCode,
+              0);
+    PrintJob job;
+    ImageEntry& e = add(job, path, 0, 0, 800, 400);
+    e.rotation = 1;
+    e.applyStoredRotation(true); // as the selection page leaves it
+    e.left = 50;
+    e.top = 60;
+    ASSERT_EQ(e.width, 400);
+    ASSERT_EQ(e.height, 800);
+    const std::vector<uint8_t> reduced = bytesOf(e);
+
+    auto setup = setupFor(job, 300, 300, 600, 1000);
+    PrintRenderer renderer(*setup);
+    ASSERT_TRUE(renderer.printJob(job, 100, kResizeNearest, *setup).ok());
+    const auto draws = raster(*setup).calls(Call::SetDib);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].sourceWidth, 400);
+    EXPECT_EQ(draws[0].sourceHeight, 800);
+
+    const ts::Decoded page = ts::decodeWithImageMagick(raster(*setup).pagePath(1));
+    EXPECT_EQ(at(page, 60, 70), kBlue);
+    EXPECT_EQ(at(page, 440, 440), kBlue);
+    EXPECT_EQ(at(page, 60, 480), kRed);
+    EXPECT_EQ(at(page, 440, 850), kRed);
+    EXPECT_EQ(at(page, 450, 850), kWhite);
+    EXPECT_EQ(at(page, 60, 860), kWhite);
+
+    const ImageEntry& after = job.pages()[0].entries()[0];
+    EXPECT_EQ(after.rotation, 1);
+    EXPECT_EQ(after.width, 400);
+    EXPECT_EQ(after.height, 800);
+    EXPECT_EQ(after.fullWidth, 400);
+    EXPECT_EQ(after.fullHeight, 800);
+    EXPECT_EQ(after.header.header.biWidth, 200);
+    EXPECT_EQ(bytesOf(after), reduced);
+}
+
+TEST_F(PrintRender, CancelDuringTheSecondImageAbortsAndGivesTheFirstItsReducedCopyBack) {
+    PrintJob job;
+    add(job, solidFile("a.png", 600, 400, kRust), 0, 0, 1200, 800);
+    add(job, solidFile("b.png", 600, 400, kTeal), 0, 900, 1200, 800);
+    const std::vector<uint8_t> firstReduced = bytesOf(job.pages()[0].entries()[0]);
+    auto setup = setupFor(job, 300, 300, 1300, 1800);
+
+    Recorder recorder;
+    recorder.pressCancel = [](const Recorder& r) { return r.lastFileLabel().ends_with("b.png"); };
+    platform::MessageRecorder messages;
+    PrintRenderer renderer(*setup, &recorder);
+    const PrintResult result = renderer.printJob(job, 100, kResizeLinear, *setup);
+    EXPECT_FALSE(result.printed);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(messages.messages().empty());
+
+    RasterPrintDevice& device = raster(*setup);
+    EXPECT_EQ(device.calls(Call::SetDib).size(), 1u); // the first image only
+    EXPECT_EQ(device.calls(Call::AbortDoc).size(), 1u);
+    EXPECT_TRUE(device.calls(Call::EndPage).empty());
+    EXPECT_TRUE(device.calls(Call::EndDoc).empty());
+    EXPECT_TRUE(std::filesystem::is_empty(pages));
+
+    const ImageEntry& first = job.pages()[0].entries()[0];
+    EXPECT_EQ(first.header.header.biWidth, 400);
+    EXPECT_EQ(bytesOf(first), firstReduced);
+    // The image being resampled keeps the full image it was printing from.
+    const ImageEntry& second = job.pages()[0].entries()[1];
+    EXPECT_EQ(second.header.header.biWidth, 600);
+    EXPECT_EQ(second.header.header.biHeight, 400);
+    EXPECT_EQ(second.pixelSize, 600 * 3 * 400);
+    EXPECT_EQ(second.width, 1200);
+}
+
+TEST_F(PrintRender, EveryProtocolFailureHasItsMessageAndOutcome) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Call, int>> failures;
+        std::vector<int> messages;
+        bool printed;
+        bool aborted;
+        std::vector<int> pagesLeft;
+    } cases[] = {
+        {"document cannot start", {{Call::StartDoc, 0}}, {134}, false, false, {}},
+        {"nor end", {{Call::StartDoc, 0}, {Call::EndDoc, 0}}, {134, 137}, false, false, {}},
+        {"first page cannot start", {{Call::StartPage, 1}}, {135}, false, true, {}},
+        {"second page cannot start", {{Call::StartPage, 2}}, {135}, false, true, {}},
+        {"first page cannot end", {{Call::EndPage, 1}}, {136}, true, false, {2}},
+        {"last page cannot end", {{Call::EndPage, 2}}, {136}, false, false, {1}},
+        {"document cannot end", {{Call::EndDoc, 0}}, {137}, true, false, {1, 2}},
+        {"last page nor document",
+         {{Call::EndPage, 2}, {Call::EndDoc, 0}},
+         {136, 137},
+         false,
+         false,
+         {1}},
+    };
+    const std::string a = solidFile("a.png", 500, 300, kRust);
+    const std::string b = solidFile("b.png", 500, 300, kTeal);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(pages);
+        PrintJob job;
+        job.addPage();
+        add(job, a, 10, 10, 500, 300, 0);
+        add(job, b, 10, 10, 500, 300, 1);
+        auto setup = setupFor(job, 300, 300, 600, 400);
+        RasterPrintDevice& device = raster(*setup);
+        for (const auto& [call, page] : c.failures) {
+            device.failAt(call, page);
+        }
+        platform::MessageRecorder messages;
+        PrintRenderer renderer(*setup);
+        const PrintResult result = renderer.printJob(job, 80, kResizeLinear, *setup);
+        EXPECT_EQ(result.printed, c.printed);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_EQ(messages.ids(), c.messages);
+        for (const platform::Message& m : messages.messages()) {
+            EXPECT_EQ(m.text, loadString(m.stringId));
+            EXPECT_EQ(m.icon, platform::MessageIcon::None);
+        }
+        EXPECT_EQ(device.calls(Call::AbortDoc).size(), c.aborted ? 1u : 0u);
+        std::vector<int> left;
+        for (int p = 1; p <= 2; ++p) {
+            if (std::filesystem::exists(device.pagePath(p))) {
+                left.push_back(p);
+            }
+        }
+        EXPECT_EQ(left, c.pagesLeft);
+        // Every image is back on its reduced copy whatever happened.
+        for (const PrintPage& page : job.pages()) {
+            EXPECT_EQ(page.entries()[0].header.header.biWidth, 400);
+        }
+    }
+}
+
+TEST_F(PrintRender, FileGoneOrDamagedAfterLayoutIsSkippedAndReported) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> spoil;
+        int message;
+        std::string text; // with the path in place of %s
+    } cases[] = {
+        {"deleted", [](const std::string& p) { std::filesystem::remove(p); }, kStrFileMissing,
+         "File %s is missing"},
+        {"damaged",
+         [](const std::string& p) {
+             ts::writeFile(p, std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm'});
+         },
+         kStrImageUnreadable, "File %s cannot be read: it is damaged or not an image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(pages);
+        PrintJob job;
+        add(job, solidFile("a.png", 600, 400, kRust), 0, 0, 600, 400);
+        const std::string b = solidFile("b.png", 600, 400, kBlue);
+        add(job, b, 0, 450, 600, 400);
+        add(job, solidFile("c.png", 600, 400, kTeal), 0, 900, 600, 400);
+        const std::vector<uint8_t> reducedB = bytesOf(job.pages()[0].entries()[1]);
+        c.spoil(b);
+
+        auto setup = setupFor(job, 300, 300, 700, 1400);
+        platform::MessageRecorder messages;
+        PrintRenderer renderer(*setup);
+        const PrintResult result = renderer.printJob(job, 100, kResizeLinear, *setup);
+        EXPECT_TRUE(result.printed);
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.failedImages, std::vector<std::string>{b});
+        ASSERT_EQ(messages.ids(), std::vector<int>{c.message});
+        std::string want = c.text;
+        want.replace(want.find("%s"), 2, b);
+        EXPECT_EQ(messages.messages()[0].text, want);
+        EXPECT_EQ(messages.messages()[0].icon, platform::MessageIcon::Error);
+
+        EXPECT_EQ(raster(*setup).calls(Call::SetDib).size(), 2u);
+        const ts::Decoded page = ts::decodeWithImageMagick(raster(*setup).pagePath(1));
+        EXPECT_EQ(at(page, 300, 200), kRust);
+        EXPECT_EQ(at(page, 300, 650), kWhite);
+        EXPECT_EQ(at(page, 300, 1100), kTeal);
+
+        const ImageEntry& kept = job.pages()[0].entries()[1];
+        EXPECT_EQ(kept.header.header.biWidth, 400);
+        EXPECT_EQ(bytesOf(kept), reducedB);
+    }
+}
+
+TEST_F(PrintRender, ProgressAndLabelsFollowThePagesAndImages) {
+    PrintJob job;
+    job.addPage();
+    add(job, solidFile("a.png", 500, 300, kRust), 0, 0, 500, 300, 0);
+    add(job, solidFile("b.png", 500, 300, kTeal), 0, 320, 500, 300, 0);
+    add(job, solidFile("c.png", 500, 300, kBlue), 0, 0, 500, 300, 1);
+    auto setup = setupFor(job, 300, 300, 600, 700);
+
+    Recorder recorder;
+    int dispatched = 0;
+    recorder.pressCancel = [&](const Recorder&) {
+        ++dispatched;
+        return false;
+    };
+    PrintRenderer renderer(*setup, &recorder);
+    ASSERT_TRUE(renderer.printJob(job, 100, kResizeNearest, *setup).ok());
+    EXPECT_GT(dispatched, 3);
+
+    EXPECT_EQ(recorder.hidden, std::vector<int>{kLabelLoading});
+    using L = std::pair<int, std::string>;
+    const std::string many = "Resizing images using nearest neighbour...   ";
+    const std::string one = "Resizing image using nearest neighbour...   ";
+    EXPECT_EQ(recorder.labels, (std::vector<L>{{kLabelLoading, "Loading images..."},
+                                               {kLabelFile, many + "a.png"},
+                                               {kLabelPage, "page 1 of 2"},
+                                               {kLabelFile, many + "b.png"},
+                                               {kLabelPage, "page 1 of 2"},
+                                               {kLabelFile, one + "c.png"},
+                                               {kLabelPage, "page 2 of 2"}}));
+
+    // Within a page the bar only rises, reaches 100 and drops back to 0 at the page's end.
+    int pageEnds = 0, previous = 0;
+    for (size_t i = 1; i < recorder.progress.size(); ++i) {
+        const int p = recorder.progress[i];
+        ASSERT_GE(p, 0);
+        ASSERT_LE(p, 100);
+        if (p == 0 && previous == 100) {
+            ++pageEnds;
+        } else if (p != 0) {
+            ASSERT_GE(p, previous) << i;
+        }
+        previous = p;
+    }
+    EXPECT_EQ(pageEnds, 2);
+    EXPECT_EQ(recorder.progress.back(), 0);
+}
+
+TEST(PrinterSetupTest, NoDefaultPrinterOrAnUnreadableOne) {
+    struct Case {
+        bool unreadable;
+        int message;
+    } cases[] = {{false, kStrNoPrinters}, {true, kStrDefaultPrinterError}};
+    for (const Case& c : cases) {
+        PrintJob job;
+        PrinterSetup setup([&](bool* unreadable) -> std::unique_ptr<platform::PrintDevice> {
+            *unreadable = c.unreadable;
+            return nullptr;
+        });
+        platform::MessageRecorder messages;
+        EXPECT_FALSE(setup.SetupPrinter(job, true));
+        EXPECT_FALSE(setup.printerReady());
+        EXPECT_EQ(setup.device(), nullptr);
+        ASSERT_EQ(messages.ids(), std::vector<int>{c.message});
+        EXPECT_EQ(messages.messages()[0].text, loadString(c.message));
+        EXPECT_EQ(messages.messages()[0].icon, platform::MessageIcon::Warning);
+    }
+    PrinterSetup none;
+    platform::MessageRecorder messages;
+    PrintJob job;
+    EXPECT_FALSE(none.SetupPrinter(job, true));
+    EXPECT_EQ(messages.ids(), std::vector<int>{kStrNoPrinters});
+}
+
+TEST(PrinterSetupTest, FirstTimeA4ThenAnotherPrinterRescalesTheLayout) {
+    ts::TempDir dir;
+    PrinterSetup setup([&](bool*) {
+        return RasterPrintDevice::forPaper(
+            dir.path(), 300, 300, {platform::kPaperLetter, platform::Orientation::Portrait});
+    });
+    PrintJob job;
+    ImageEntry placed;
+    placed.setPath("/photos/placed.jpg");
+    placed.fullWidth = 300;
+    placed.fullHeight = 200;
+    placed.initialise();
+    placed.left = 30;
+    placed.top = 40;
+    placed.scale = 1.0;
+    job.insert(placed);
+    ImageEntry fresh; // not laid out yet
+    fresh.setPath("/photos/fresh.jpg");
+    fresh.fullWidth = 100;
+    fresh.fullHeight = 100;
+    fresh.initialise();
+    job.insert(fresh);
+
+    ASSERT_TRUE(setup.SetupPrinter(job, true));
+    EXPECT_EQ(setup.device()->settings().paper, platform::kPaperA4);
+    EXPECT_EQ(setup.metrics().pageWidth, 2480);
+    EXPECT_EQ(setup.metrics().pageHeight, 3508);
+    EXPECT_DOUBLE_EQ(setup.metrics().unitFactor(Unit::Cm), 300 / 2.54);
+    EXPECT_DOUBLE_EQ(setup.metrics().scaleAt100(), 1.0);
+    EXPECT_EQ(setup.rescaleRatio(), 1.0);
+
+    // A printer that cannot take bitmaps is refused and leaves none.
+    platform::MessageRecorder messages;
+    auto plain = std::make_unique<RasterPrintDevice>(dir.path(), 600, 600, 4961, 7016);
+    plain->setCanDrawBitmaps(false);
+    EXPECT_FALSE(setup.ChoosePrinter(std::move(plain)));
+    EXPECT_EQ(messages.ids(), std::vector<int>{kStrNoBitmaps});
+    EXPECT_EQ(messages.messages()[0].text, "Printer cannot display bitmaps.");
+    EXPECT_EQ(setup.device(), nullptr);
+    EXPECT_FALSE(setup.SetupPrinter(job, false));
+
+    ASSERT_TRUE(setup.ChoosePrinter(RasterPrintDevice::forPaper(dir.path(), 600, 600)));
+    ASSERT_TRUE(setup.SetupPrinter(job, false));
+    EXPECT_EQ(setup.rescaleRatio(), 2.0);
+    const ImageEntry* p = job.find("/photos/placed.jpg");
+    EXPECT_EQ(p->left, 60);
+    EXPECT_EQ(p->top, 80);
+    EXPECT_EQ(p->width, 600);
+    EXPECT_EQ(p->height, 400);
+    EXPECT_EQ(p->scale, 2.0); // still width / full width
+    const ImageEntry* f = job.find("/photos/fresh.jpg");
+    EXPECT_EQ(f->width, 100);
+    EXPECT_EQ(f->scale, -1.0);
+}
+
+TEST(PrinterSetupTest, OrientationChangesThePageOnlyWhenItChanges) {
+    ts::TempDir dir;
+    PrinterSetup setup([&](bool*) { return RasterPrintDevice::forPaper(dir.path(), 600, 300); });
+    PrintJob job;
+    ASSERT_TRUE(setup.SetupPrinter(job, true));
+    EXPECT_EQ(setup.metrics().pageWidth, 4961);
+    EXPECT_EQ(setup.metrics().pageHeight, 7016);
+    EXPECT_FALSE(setup.SetOrientation(job, false));
+    EXPECT_FALSE(setup.SetOrientation(job, true, /*arranging=*/true));
+    EXPECT_FALSE(setup.landscape());
+
+    ASSERT_TRUE(setup.SetOrientation(job, true));
+    EXPECT_TRUE(setup.landscape());
+    EXPECT_EQ(setup.device()->settings().orientation, platform::Orientation::Landscape);
+    EXPECT_EQ(setup.metrics().pageWidth, 7016);
+    EXPECT_EQ(setup.metrics().pageHeight, 4960); // 2480 dots at 300 dpi
+    EXPECT_FALSE(setup.SetOrientation(job, true));
+    ASSERT_TRUE(setup.SetOrientation(job, false));
+    EXPECT_EQ(setup.metrics().pageHeight, 7016);
+}
+
+TEST(PrinterSetupTest, MemoryBudgetIsTheSmallestOfImageHalfTheMemoryAndTheCap) {
+    struct Case {
+        const char* name;
+        int dpiX, dpiY;
+        uint64_t physical;
+        std::vector<std::pair<double, double>> sizes; // printed width, height in dots
+        uint64_t budget;
+    } cases[] = {
+        {"largest image", 600, 600, k256Mb, {{1800, 1200}, {3600, 2400}, {100, 100}}, 25920000},
+        {"half the memory", 600, 600, 32ull << 20, {{3600, 2400}}, 16ull << 20},
+        {"the cap", 600, 600, 8ull << 30, {{10000, 10000}}, 128000000},
+        {"vertical axis in device dots", 600, 300, k256Mb, {{3600, 2400}}, 12960000},
+        {"horizontal axis in device dots", 300, 600, k256Mb, {{3600, 2400}}, 12960000},
+        {"no images", 600, 600, k256Mb, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ts::TempDir dir;
+        PrinterSetup setup([&](bool*) {
+            return std::make_unique<RasterPrintDevice>(dir.path(), c.dpiX, c.dpiY, 1000, 1000);
+        });
+        setup.setPhysicalMemory(c.physical);
+        PrintJob job;
+        int n = 0;
+        for (const auto& [w, h] : c.sizes) {
+            ImageEntry e;
+            e.setPath(("/p/" + std::to_string(n++)).c_str());
+            e.width = w;
+            e.height = h;
+            job.insert(e);
+        }
+        ASSERT_TRUE(setup.SetupPrinter(job, true));
+        EXPECT_EQ(setup.MemoryBudget(job), c.budget);
+    }
+    EXPECT_GT(PhysicalMemory(), 0u);
+}
+
+TEST(PrinterSetupTest, PageFittedIntoThePreviewFrame) {
+    struct Case {
+        int pageWidth, pageHeight;
+        IntRect preview;
+    } cases[] = {
+        {2480, 3508, {104, 20, 316, 320}}, // taller: full height, centred across
+        {3508, 2480, {10, 29, 410, 311}},  // wider: full width, centred down
+    };
+    const IntRect frame{10, 20, 410, 320};
+    for (const Case& c : cases) {
+        const PreviewFit fit = FitPreview(frame, c.pageWidth, c.pageHeight);
+        EXPECT_EQ(fit.preview, c.preview) << c.pageWidth;
+        const IntRect& r = fit.preview;
+        EXPECT_EQ(fit.groupBox, (IntRect{r.left - 8, r.top - 13, r.right + 8, r.bottom + 8}));
+        EXPECT_DOUBLE_EQ(fit.scaleX, (r.right - r.left - 2.0) / c.pageWidth);
+        EXPECT_DOUBLE_EQ(fit.scaleY, (r.bottom - r.top - 2.0) / c.pageHeight);
+    }
+}
