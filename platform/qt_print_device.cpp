@@ -25,9 +25,6 @@ namespace {
 // How long handing a document to the print queue may take.
 constexpr int kSubmitTimeoutMs = 5 * 60 * 1000;
 
-// Pixels of one band of a picture on its way into the document (8 MB).
-constexpr int64_t kBandPixels = int64_t{1} << 21;
-
 // The page size of a paper code; Custom for a code no page size has.
 QPageSize::PageSizeId pageSizeIdFor(int paper) {
     switch (paper) {
@@ -220,7 +217,6 @@ bool QtPrintDevice::startDoc(const std::string& documentName) {
     }
     inDoc_ = true;
     pagePending_ = true;
-    pagesStarted_ = 0;
     return true;
 }
 
@@ -233,7 +229,6 @@ bool QtPrintDevice::startPage() {
     } else if (!printer_->newPage()) {
         return false;
     }
-    ++pagesStarted_;
     return true;
 }
 
@@ -320,11 +315,10 @@ bool QtPrintDevice::drawDib(int x, int y, int width, int height, const DibHeader
     const int w = header.biWidth;
     const int h = header.biHeight;
     const size_t stride = dibStride24(w);
-    // The document keeps every picture as 32-bit rows it makes from what it
-    // is given, so the rows go to it in bands of a bounded size, each turned
-    // into those rows here: a photograph never exists twice in memory whole.
-    // Each band but the last reaches one row into the next one, which is
-    // drawn over it, so no hairline shows between them.
+    // The document turns every picture it is given into 32-bit rows as a
+    // whole (and a mask with them unless they come as such), so the rows go
+    // to it in bands (see kBandPixels), each made into those rows here: a
+    // photograph never exists twice in memory whole.
     const int bandRows = std::max(1, static_cast<int>(kBandPixels / w));
     const double scaleY = static_cast<double>(height) / h;
     painter_->save();
@@ -333,8 +327,10 @@ bool QtPrintDevice::drawDib(int x, int y, int width, int height, const DibHeader
     painter_->translate(x, y + height);
     painter_->scale(1.0, -1.0);
     bool drawn = true;
-    for (int first = 0; first < h && drawn; first += bandRows) {
-        const int rows = std::min(bandRows + 1, h - first);
+    for (int first = 0; first < h;) {
+        const int remaining = h - first;
+        const bool last = remaining < bandRows + kBandOverlapRows;
+        const int rows = last ? remaining : bandRows + kBandOverlapRows;
         QImage band(w, rows, QImage::Format_RGB32);
         if (band.isNull()) {
             drawn = false;
@@ -347,6 +343,7 @@ bool QtPrintDevice::drawDib(int x, int y, int width, int height, const DibHeader
                 out[c] = qRgb(in[2], in[1], in[0]);
         }
         painter_->drawImage(QRectF(0, first * scaleY, width, rows * scaleY), band);
+        first += last ? rows : bandRows;
     }
     painter_->restore();
     return drawn && printer_->printerState() != QPrinter::Error;

@@ -8,6 +8,7 @@
 // platform).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,16 @@ class QtPrintDevice : public PrintDevice {
 public:
     // The built-in PDF printer's resolution when none is asked for.
     static constexpr int kDefaultPdfDpi = 600;
+
+    // A picture reaches the document in horizontal bands of about this many
+    // pixels (band rows = max(1, kBandPixels / width)), so that printing a
+    // photograph adds only a band's worth of memory. Each band but the last
+    // is kBandOverlapRows taller and reaches into the next one, which is
+    // drawn over it, so that no hairline shows between them at any zoom; it
+    // has exactly band rows + kBandOverlapRows rows, and the last band fewer.
+    // A reader of the PDF sees a larger picture as images one above the other.
+    static constexpr int64_t kBandPixels = int64_t{1} << 19;
+    static constexpr int kBandOverlapRows = 16;
 
     // A system printer by its queue name; null when there is no such queue.
     // dpi 0 keeps the printer's own resolution.
@@ -80,7 +91,6 @@ private:
     int dpiX_ = 0, dpiY_ = 0, width_ = 0, height_ = 0;
     bool inDoc_ = false;       // between startDoc and endDoc/abortDoc
     bool pagePending_ = false; // the painter's first page is not yet started
-    int pagesStarted_ = 0;
 };
 
 } // namespace platform

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plakora/print/print_settings.h"
+#include "pdf_pictures.h"
 #include "test_support.h"
 
 namespace ts = testing_support;
@@ -392,9 +393,11 @@ TEST_F(PlakoraPrint, PrintsToThePdfPrinter) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const ts::ProcessResult info = ts::runProcess({"pdfinfo", pdf});
     EXPECT_NE(info.out.find("Pages:           2"), std::string::npos) << info.out;
-    const ts::ProcessResult images = ts::runProcess({"pdfimages", "-list", pdf});
-    // A header of two lines, then one line per image.
-    EXPECT_EQ(std::count(images.out.begin(), images.out.end(), '\n'), 4) << images.out;
+    // One picture a page, each stored as the bands the printer draws it in.
+    const std::vector<ts::PdfImage> pictures = ts::pdfPictures(pdf);
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[0].page, 1);
+    EXPECT_EQ(pictures[1].page, 2);
 }
 
 TEST_F(PlakoraPrint, HelpVersionAndCommandLineErrors) {

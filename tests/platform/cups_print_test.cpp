@@ -3,10 +3,12 @@
 // wrote read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "cups_test_server.h"
 #include "job_fixture.h"
+#include "pdf_pictures.h"
 #include "platform/printers.h"
 #include "test_support.h"
 
@@ -53,17 +55,10 @@ std::string pdfPages(const std::string& pdf) {
 
 // The pages that hold at least one image.
 std::vector<int> pagesWithImages(const std::string& pdf) {
-    const auto r = runProcess({"pdfimages", "-list", pdf});
-    std::istringstream lines(r.out);
-    std::string line;
-    std::getline(lines, line);
-    std::getline(lines, line);
     std::vector<int> pages;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        int page = 0;
-        if (fields >> page && (pages.empty() || pages.back() != page))
-            pages.push_back(page);
+    for (const testing_support::PdfImage& image : testing_support::pdfImages(pdf)) {
+        if (pages.empty() || pages.back() != image.page)
+            pages.push_back(image.page);
     }
     return pages;
 }
@@ -139,6 +134,19 @@ TEST_F(CupsPrint, AnAbortedDocumentIsNeverQueued) {
     ASSERT_FALSE(pdf.empty()) << error;
     EXPECT_EQ(pdfPages(pdf), "1");
     EXPECT_EQ(completedJobs(), before + 1);
+}
+
+TEST_F(CupsPrint, AQueueGoneBeforeTheEndFailsTheDocument) {
+    const std::string gone = "quorvelle_gone";
+    const std::string error = cupsTestServer().addPdfQueue(gone);
+    ASSERT_TRUE(error.empty()) << error;
+    auto device = platform::Printers::open(gone);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->startDoc("quorvelle nowhere"));
+    ASSERT_TRUE(device->startPage());
+    ASSERT_TRUE(device->endPage());
+    ASSERT_EQ(runProcess({"lpadmin", "-h", cupsTestServer().socketPath(), "-x", gone}).exitCode, 0);
+    EXPECT_FALSE(device->endDoc());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf_pictures.h"
 #include "plakora/print/print_job.h"
 #include "plakora/print/print_renderer.h"
 #include "plakora/print/printer_setup.h"
@@ -34,8 +35,8 @@ struct Placement {
 inline const std::vector<Placement>& placements() {
     static const std::vector<Placement> all = {
         {0, 900, 600, 0.5, 0.5, 2.5, 5.0 / 3},
-        {0, 600, 800, 0.5, 3.0, 1.5, 2.0},
-        {1, 800, 600, 1.0, 1.0, 2.0, 1.5},
+        {0, 600, 800, 0.5, 2.0, 0.8, 1.0},
+        {1, 800, 600, 1.0, 1.0, 1.0, 0.75},
     };
     return all;
 }
@@ -43,11 +44,11 @@ inline const std::vector<Placement>& placements() {
 // The pixel size each photograph is printed at on a printer of `dpi`: at
 // quality 100 the resize buffer holds the largest, so all are resampled to
 // their printed size in dots.
-inline std::vector<std::tuple<int, int, int>> printedSizes(int dpi) {
-    std::vector<std::tuple<int, int, int>> sizes;
+inline std::vector<testing_support::PdfImage> printedSizes(int dpi) {
+    std::vector<testing_support::PdfImage> sizes;
     for (const Placement& p : placements())
-        sizes.emplace_back(p.page + 1, static_cast<int>(p.width * dpi),
-                           static_cast<int>(p.height * dpi));
+        sizes.push_back(
+            {p.page + 1, static_cast<int>(p.width * dpi), static_cast<int>(p.height * dpi)});
     return sizes;
 }
 

@@ -3,13 +3,14 @@
 // the document protocol's failures, and the printer list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
-#include <tuple>
 
 #include "job_fixture.h"
+#include "pdf_pictures.h"
 #include "platform/printers.h"
 #include "platform/qt_print_device.h"
 #include "test_support.h"
@@ -21,6 +22,8 @@ using platform::Orientation;
 using platform::Printers;
 using platform::QtPrintDevice;
 using testing_support::Dib;
+using testing_support::PdfImage;
+using testing_support::pdfImages;
 using testing_support::runProcess;
 using testing_support::TempDir;
 
@@ -63,24 +66,6 @@ std::string pdfInfo(const std::string& pdf, const std::string& field) {
         }
     }
     return {};
-}
-
-// (page, width, height) of every image in the PDF, as pdfimages lists them.
-std::vector<std::tuple<int, int, int>> pdfImages(const std::string& pdf) {
-    const auto r = runProcess({"pdfimages", "-list", pdf});
-    std::vector<std::tuple<int, int, int>> images;
-    std::istringstream lines(r.out);
-    std::string line;
-    std::getline(lines, line); // header
-    std::getline(lines, line); // rule
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        int page = 0, num = 0, width = 0, height = 0;
-        std::string type;
-        if (fields >> page >> num >> type >> width >> height)
-            images.emplace_back(page, width, height);
-    }
-    return images;
 }
 
 // One page of the PDF rendered at `dpi` by poppler.
@@ -126,13 +111,13 @@ TEST(PdfPrinter, TwoPagesWithImagesAtTheirPlacesUpright) {
     EXPECT_EQ(device->dpiY(), kDpi);
     EXPECT_TRUE(device->canDrawBitmaps());
 
-    const Dib set = twoBands(1200, 600, kRed, kBlue);
+    const Dib set = twoBands(1200, 400, kRed, kBlue);
     const Dib stretched = twoBands(300, 150, kGreen, kRed);
     const Dib pattern = testing_support::makePattern(641, 479);
 
     ASSERT_TRUE(device->startDoc("two pages"));
     ASSERT_TRUE(device->startPage());
-    // 2 x 1 inches at (1, 2) inches; 3 x 2 inches at (4, 5) inches.
+    // 2 x 2/3 inches at (1, 2) inches; 3 x 2 inches at (4, 5) inches.
     EXPECT_TRUE(device->setDib(600, 1200, set.info.header, set.bits.data()));
     EXPECT_TRUE(
         device->stretchDib(2400, 3000, 1800, 1200, stretched.info.header, stretched.bits.data()));
@@ -146,9 +131,8 @@ TEST(PdfPrinter, TwoPagesWithImagesAtTheirPlacesUpright) {
     EXPECT_EQ(pdfInfo(pdf, "Pages"), "2");
     EXPECT_EQ(pdfInfo(pdf, "Page size").rfind("595 x 842 pts", 0), 0u) << pdfInfo(pdf, "Page size");
     // Every image is embedded at its own pixel size, whether set or stretched.
-    using Image = std::tuple<int, int, int>;
     EXPECT_EQ(pdfImages(pdf),
-              (std::vector<Image>{Image{1, 1200, 600}, Image{1, 300, 150}, Image{2, 641, 479}}));
+              (std::vector<PdfImage>{{1, 1200, 400}, {1, 300, 150}, {2, 641, 479}}));
 
     // At 60 dpi one pixel is ten dots.
     const auto page1 = renderPage(pdf, 1, 60, dir);
@@ -159,9 +143,9 @@ TEST(PdfPrinter, TwoPagesWithImagesAtTheirPlacesUpright) {
         Rgb expected;
     };
     const Probe probes[] = {
-        {120, 125, kRed},   {120, 175, kBlue},  // the set picture, upper and lower half
-        {55, 150, kWhite},  {185, 150, kWhite}, // left and right of it
-        {120, 115, kWhite}, {120, 185, kWhite}, // above and below it
+        {120, 125, kRed},   {120, 155, kBlue},  // the set picture, upper and lower half
+        {55, 140, kWhite},  {185, 140, kWhite}, // left and right of it
+        {120, 115, kWhite}, {120, 165, kWhite}, // above and below it
         {330, 305, kGreen}, {330, 415, kRed},   // the stretched one fills 3 x 2 inches
         {235, 360, kWhite}, {425, 360, kWhite}, {330, 425, kWhite},
     };
@@ -206,14 +190,16 @@ TEST(PdfPrinter, LargePicturesArriveWhole) {
     ASSERT_TRUE(device->endDoc());
 
     int rows = 0, bands = 0;
-    for (const auto& [page, width, height] : pdfImages(pdf)) {
-        EXPECT_EQ(width, side);
-        rows += height;
+    for (const PdfImage& image : pdfImages(pdf)) {
+        EXPECT_EQ(image.width, side);
+        rows += image.height;
         ++bands;
     }
     ASSERT_GT(bands, 2);
-    // The bands overlap by a row each.
-    EXPECT_EQ(rows, 2 * side + bands - 2);
+    // The bands overlap, and read back as the two pictures.
+    EXPECT_EQ(rows, 2 * side + (bands - 2) * QtPrintDevice::kBandOverlapRows);
+    EXPECT_EQ(testing_support::pdfPictures(pdf),
+              (std::vector<PdfImage>{{1, side, side}, {1, side, side}}));
 
     const auto page = renderPage(pdf, 1, 60, dir);
     struct Span {
@@ -416,7 +402,7 @@ TEST(PdfPrinter, PrintsATwoPageJobThroughTheEngine) {
     EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front().text;
     EXPECT_EQ(pdfInfo(pdf, "Pages"), "2");
     EXPECT_EQ(pdfInfo(pdf, "Page size").rfind("595 x 842 pts", 0), 0u) << pdfInfo(pdf, "Page size");
-    EXPECT_EQ(pdfImages(pdf), job_fixture::printedSizes(kDpi));
+    EXPECT_EQ(testing_support::pdfPictures(pdf), job_fixture::printedSizes(kDpi));
 }
 
 TEST(Printers, ThePdfPrinterIsAlwaysThereAndTheDefaultWithoutOthers) {

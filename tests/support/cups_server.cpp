@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -142,6 +143,8 @@ std::string CupsServer::start() {
     if (child < 0)
         return std::string("fork failed: ") + std::strerror(errno);
     if (child == 0) {
+        // A test that dies does not leave its daemon behind.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0) {
             dup2(out, 1);
