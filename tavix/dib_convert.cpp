@@ -102,4 +102,88 @@ void writeDib24(const uint8_t* rgb, int width, int height, bool topDown, DibBits
     }
 }
 
+void writeRowsTurned(const uint8_t* const* rows, int first, int count, int width, int height,
+                     int quarterTurns, DibBits* out) {
+    const int turns = quarterTurns & 3;
+    const bool quarter = (turns & 1) != 0;
+    const size_t outStride = dibStride24(quarter ? height : width);
+    if (!quarter) {
+        for (int i = 0; i < count; ++i) {
+            const int y = first + i;
+            const uint8_t* in = rows[i];
+            if (turns == 0) {
+                std::memcpy(out + static_cast<size_t>(height - 1 - y) * outStride, in,
+                            static_cast<size_t>(width) * 3);
+                continue;
+            }
+            // A half turn: the row stays at its place counted from the
+            // bottom, its pixels reversed.
+            DibBits* dst =
+                out + static_cast<size_t>(y) * outStride + static_cast<size_t>(width) * 3;
+            for (int x = 0; x < width; ++x) {
+                dst -= 3;
+                std::memcpy(dst, in + 3 * static_cast<size_t>(x), 3);
+            }
+        }
+        return;
+    }
+    // A quarter turn: each source column becomes a row of the turned block.
+    // Columns are taken a tile at a time so that the band's reads and the
+    // short runs written into each turned row stay in the cache.
+    constexpr int kTile = 64;
+    const bool clockwise = turns == 1;
+    for (int x0 = 0; x0 < width; x0 += kTile) {
+        const int x1 = std::min(width, x0 + kTile);
+        for (int x = x0; x < x1; ++x) {
+            // Clockwise, (x, y) goes to row x from the top of a picture width
+            // high, that is row width-1-x from the bottom, column height-1-y;
+            // the other way to row width-1-x from the top, column y.
+            DibBits* dst = out + static_cast<size_t>(clockwise ? width - 1 - x : x) * outStride;
+            const size_t from = 3 * static_cast<size_t>(x);
+            for (int i = 0; i < count; ++i) {
+                const int y = first + i;
+                const int column = clockwise ? height - 1 - y : y;
+                std::memcpy(dst + 3 * static_cast<size_t>(column), rows[i] + from, 3);
+            }
+        }
+    }
+}
+
+void zeroDibPadding(DibBits* block, int width, int height) {
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    const size_t stride = dibStride24(width);
+    if (stride == rowBytes) {
+        return;
+    }
+    for (int y = 0; y < height; ++y) {
+        std::memset(block + static_cast<size_t>(y) * stride + rowBytes, 0, stride - rowBytes);
+    }
+}
+
+DibBits* turnedDib24(const DibBits* bits, int width, int height, int quarterTurns) {
+    if (!bits || width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    const bool quarter = (quarterTurns & 1) != 0;
+    const int outWidth = quarter ? height : width;
+    const int outHeight = quarter ? width : height;
+    auto* out =
+        static_cast<DibBits*>(std::malloc(dibStride24(outWidth) * static_cast<size_t>(outHeight)));
+    if (!out) {
+        return nullptr;
+    }
+    constexpr int kBand = 32;
+    const size_t stride = dibStride24(width);
+    const uint8_t* rows[kBand];
+    for (int first = 0; first < height; first += kBand) {
+        const int count = std::min(kBand, height - first);
+        for (int i = 0; i < count; ++i) {
+            rows[i] = bits + static_cast<size_t>(height - 1 - (first + i)) * stride;
+        }
+        writeRowsTurned(rows, first, count, width, height, quarterTurns, out);
+    }
+    zeroDibPadding(out, outWidth, outHeight);
+    return out;
+}
+
 } // namespace tavix

@@ -23,4 +23,22 @@ uint8_t* convertToPacked24(const DibHeader* info, const void* bits);
 // the padding zero.
 void writeDib24(const uint8_t* rgb, int width, int height, bool topDown, DibBits* out);
 
+// Writes `count` rows of a width x height B, G, R picture, rows[i] holding its
+// row first + i counted from the top (3 * width bytes, no padding), into
+// `out`: the bottom-up block of stride dibStride24 of the turned width that
+// holds the picture turned by quarterTurns clockwise quarter turns (0 to 3).
+// One clockwise turn takes pixel (x, y) to column height-1-y, row x of a
+// picture height wide and width high. Padding bytes are not written. A band
+// of a few dozen rows at a time keeps the scattered writes of a quarter turn
+// within the cache.
+void writeRowsTurned(const uint8_t* const* rows, int first, int count, int width, int height,
+                     int quarterTurns, DibBits* out);
+
+// Sets the padding bytes of every row of a 24-bit block to zero.
+void zeroDibPadding(DibBits* block, int width, int height);
+
+// A new block (std::malloc) holding the 24-bit bottom-up padded picture
+// turned by quarterTurns clockwise quarter turns; null when memory runs out.
+DibBits* turnedDib24(const DibBits* bits, int width, int height, int quarterTurns);
+
 } // namespace tavix

@@ -2,58 +2,17 @@
 
 #include <IL/il.h>
 #include <algorithm>
-#include <csetjmp>
-#include <cstdio>
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jerror.h>
-#include <jpeglib.h>
+
+#include "tavix/jpeg_decoder.h"
 
 namespace tavix {
 
 namespace {
 
+using jpeg::kMaxPixels;
+
 // Pictures up to 300 pixels a side are always decoded whole.
 constexpr int kSmallSide = 300;
-// The largest picture decoded at all, as for every other loader.
-constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
-// A progressive file keeps the coefficients of the whole picture while its
-// scans arrive; more than this and the decoder fails rather than swap.
-constexpr long kMaxDecoderMemory = 1L << 30;
-// Real files have a dozen scans or so; each scan may cost a pass over the whole
-// picture, so a damaged file with thousands of them would take minutes.
-constexpr int kMaxScans = 500;
-
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    jmp_buf jump;
-    bool dataEnded;
-};
-
-[[noreturn]] void errorExit(j_common_ptr cinfo) {
-    longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
-
-// Warnings are kept quiet. The one that matters is the end of the data before
-// the end of the picture: the decoder would fill the rest with grey and call
-// it a picture, where the image library's own loader fails.
-void emitMessage(j_common_ptr cinfo, int level) {
-    auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
-    if (level < 0) {
-        ++errors->pub.num_warnings;
-        if (errors->pub.msg_code == JWRN_JPEG_EOF) {
-            errors->dataEnded = true;
-        }
-    }
-}
-
-void outputMessage(j_common_ptr) {}
-
-void limitScans(j_common_ptr cinfo) {
-    if (cinfo->is_decompressor &&
-        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
-        errorExit(cinfo);
-    }
-}
 
 } // namespace
 
@@ -76,14 +35,9 @@ bool loadJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWid
         return false;
     }
     jpeg_decompress_struct cinfo;
-    ErrorManager errors;
+    jpeg::ErrorManager errors;
     jpeg_progress_mgr progress;
-    cinfo.err = jpeg_std_error(&errors.pub);
-    errors.pub.error_exit = errorExit;
-    errors.pub.emit_message = emitMessage;
-    errors.pub.output_message = outputMessage;
-    errors.dataEnded = false;
-    progress.progress_monitor = limitScans;
+    jpeg::installHandlers(cinfo, errors, progress);
 
     // Nothing between here and the end of the function may need a destructor:
     // an error in the decoder comes back through longjmp.
@@ -92,8 +46,7 @@ bool loadJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWid
         return false;
     }
     jpeg_create_decompress(&cinfo);
-    cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
-    cinfo.progress = &progress;
+    jpeg::applyLimits(cinfo, progress);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK || errors.dataEnded) {
         jpeg_destroy_decompress(&cinfo);

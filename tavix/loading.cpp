@@ -10,8 +10,10 @@
 #include "tavix/byte_order.h"
 #include "tavix/dib_convert.h"
 #include "tavix/formats.h"
+#include "tavix/il_image.h"
 #include "tavix/input_guard.h"
 #include "tavix/jpeg_reduced.h"
+#include "tavix/jpeg_whole.h"
 #include "tavix/pnm_reader.h"
 #include "tavix/xpm_reader.h"
 
@@ -81,32 +83,94 @@ bool loadMemory(ILenum type, const void* data, size_t size) {
     return ilLoadL(type, data, static_cast<ILuint>(size)) == IL_TRUE;
 }
 
-bool loadFile(const char* path, SizeHint* hint) {
+namespace {
+
+// The file's bytes and the loader that takes them: the extension's format, or
+// the one the contents name when the extension names none.
+bool readForLoading(const char* path, Buffer& buffer, size_t& size, ILenum& type) {
     if (!path || !*path) {
         return false;
     }
     const LoadFormat format = loadFormatFor(extensionOf(path));
-    if (format.refused) {
+    if (format.refused || !readWholeFile(path, buffer, size)) {
         return false;
     }
-    Buffer buffer;
-    size_t size = 0;
-    if (!readWholeFile(path, buffer, size)) {
-        return false;
-    }
-    ILenum type = format.type;
+    type = format.type;
     if (type == IL_TYPE_UNKNOWN) {
         type = ilDetermineTypeL(buffer.get(), static_cast<ILuint>(size));
+    }
+    return true;
+}
+
+} // namespace
+
+bool loadFile(const char* path, SizeHint* hint) {
+    Buffer buffer;
+    size_t size = 0;
+    ILenum type = IL_TYPE_UNKNOWN;
+    if (!readForLoading(path, buffer, size, type)) {
+        return false;
     }
     if (hint && type == IL_JPG) {
         if (!inputLooksSafe(type, buffer.get(), size)) {
             return false;
         }
-        hint->reduced = loadJpegReduced(buffer.get(), size, hint->largest, hint->fullWidth,
-                                        hint->fullHeight);
+        hint->reduced =
+            loadJpegReduced(buffer.get(), size, hint->largest, hint->fullWidth, hint->fullHeight);
         return hint->reduced;
     }
     return loadMemory(type, buffer.get(), size);
+}
+
+bool readFileDib24(const char* path, int quarterTurns, DibHeader* header, DibBits** bits) {
+    if (!header || !bits) {
+        return false;
+    }
+    DibHeader plainHeader{};
+    // produceDib24 writes null here only when memory for the block ran out.
+    DibBits unwritten = 0;
+    DibBits* plain = &unwritten;
+    {
+        Buffer buffer;
+        size_t size = 0;
+        ILenum type = IL_TYPE_UNKNOWN;
+        if (!readForLoading(path, buffer, size, type)) {
+            return false;
+        }
+        // The guard's refusals hold for the direct decoder too: it must take
+        // nothing the library's way would refuse.
+        if (type == IL_JPG && inputLooksSafe(type, buffer.get(), size) &&
+            decodeJpegWhole(buffer.get(), size, quarterTurns, header, bits)) {
+            return true;
+        }
+        BoundImage image;
+        const bool loaded = loadMemory(type, buffer.get(), size);
+        buffer.reset();
+        if (!loaded || !produceDib24(&plainHeader, &plain)) {
+            if (!plain) {
+                *bits = nullptr;
+            }
+            return false;
+        }
+    }
+    if ((quarterTurns & 3) == 0) {
+        *header = plainHeader;
+        *bits = plain;
+        return true;
+    }
+    // Turned once the library's picture is gone, so that only the two blocks
+    // are held at once.
+    DibBits* turned = turnedDib24(plain, plainHeader.biWidth, plainHeader.biHeight, quarterTurns);
+    std::free(plain);
+    if (!turned) {
+        *bits = nullptr;
+        return false;
+    }
+    const bool quarter = (quarterTurns & 1) != 0;
+    fillHeader(header, quarter ? plainHeader.biHeight : plainHeader.biWidth,
+               quarter ? plainHeader.biWidth : plainHeader.biHeight, 24);
+    *bits = turned;
+    return true;
 }
 
 void fillHeader(DibHeader* header, int width, int height, int bitCount) {

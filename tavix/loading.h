@@ -30,6 +30,15 @@ bool loadMemory(ILenum type, const void* data, size_t size);
 // *bits becomes null when memory for it cannot be had.
 bool produceDib24(DibHeader* header, DibBits** bits);
 
+// Reads the file into a 24-bit header and padded bottom-up B, G, R block,
+// turned by quarterTurns clockwise quarter turns (taken modulo 4). JPEG files
+// the whole-picture decoder takes are decoded straight into the block; every
+// other file, and every JPEG file it does not take, goes through a temporary
+// library image as produceDib24 describes, then is turned by a copy. The
+// header and *bits are only written when the whole block exists; *bits
+// becomes null when memory for it cannot be had.
+bool readFileDib24(const char* path, int quarterTurns, DibHeader* header, DibBits** bits);
+
 // Fills a header as every read path does.
 void fillHeader(DibHeader* header, int width, int height, int bitCount);
 

@@ -18,8 +18,15 @@ bool ReadImage(const char* path, DibHeader* header, DibBits** bits) {
         return false;
     }
     tavix::ensureLibrary();
-    tavix::BoundImage image;
-    return tavix::loadFile(path) && tavix::produceDib24(header, bits);
+    return tavix::readFileDib24(path, 0, header, bits);
+}
+
+bool ReadImageTurned(const char* path, int quarterTurns, DibHeader* header, DibBits** bits) {
+    if (!header || !bits) {
+        return false;
+    }
+    tavix::ensureLibrary();
+    return tavix::readFileDib24(path, quarterTurns, header, bits);
 }
 
 bool ReadMemoryJPEG(const void* data, size_t size, DibHeader* header, DibBits** bits) {

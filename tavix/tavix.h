@@ -26,6 +26,14 @@ TAVIX_API void ShutdownDllData(void);
 // Reading. On success *bits receives a block to release with FreeImageBits. On
 // failure the header and *bits are left as they were.
 TAVIX_API bool ReadImage(const char* path, DibHeader* header, DibBits** bits);
+// ReadImage with the picture turned by quarterTurns clockwise quarter turns
+// (taken modulo 4, so -1 is one turn the other way): one clockwise turn takes
+// pixel (x, y), counted from the top left, to column height-1-y, row x of a
+// picture height wide and width high, and the header gives the turned size.
+// JPEG files are decoded straight into the turned block, so no second copy is
+// held; other formats are read and then turned by a copy.
+TAVIX_API bool ReadImageTurned(const char* path, int quarterTurns, DibHeader* header,
+                               DibBits** bits);
 TAVIX_API bool ReadMemoryJPEG(const void* data, size_t size, DibHeader* header, DibBits** bits);
 // Photoshop pictures come back R, G, B (R, G, B, A with alpha: biBitCount 32),
 // rows bottom-up and not padded.

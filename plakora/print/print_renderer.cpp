@@ -237,14 +237,17 @@ bool PrintRenderer::printImage(PrintJob& /*job*/, ImageEntry& entry, int /*pageI
         DibInfo info{};
         DibBits* bits = nullptr;
         uint8_t allocatedHere = 0;
-        int32_t fileWidth = 0, fileHeight = 0;
+        int32_t loadedWidth = 0, loadedHeight = 0;
         PreviewImage out;
         out.header = &info;
         out.bits = &bits;
         out.allocatedHere = &allocatedHere;
-        out.fullWidth = &fileWidth;
-        out.fullHeight = &fileHeight;
-        if (!LoadPreviewImage(entry.path, false, out)) {
+        out.fullWidth = &loadedWidth;
+        out.fullHeight = &loadedHeight;
+        // The full image comes already in its stored rotation: a JPEG file is
+        // decoded straight into the turned block, so no unturned copy is held
+        // beside it. Its size is then the current orientation's.
+        if (!LoadFullImageTurned(entry.path, entry.rotation & 3, out)) {
             imageFailed(fileExists(entry.path) ? kStrImageUnreadable : kStrFileMissing);
             return false;
         }
@@ -253,23 +256,10 @@ bool PrintRenderer::printImage(PrintJob& /*job*/, ImageEntry& entry, int /*pageI
         entry.header = info;
         entry.pixels = bits;
         entry.pixelsOwned = allocatedHere;
-        entry.fullWidth = fileWidth;
-        entry.fullHeight = fileHeight;
+        entry.fullWidth = loadedWidth;
+        entry.fullHeight = loadedHeight;
         entry.pixelSize = pixelBytes(entry.header.header);
-        entry.applyStoredRotation(true);
-        const bool quarter = (entry.rotation & 1) != 0;
-        if (quarter) {
-            // The turn exchanged the printed size too; it is the laid-out one.
-            std::swap(entry.width, entry.height);
-        }
         entry.aspect = kept.aspect;
-        if (entry.header.header.biWidth != (quarter ? fileHeight : fileWidth)) {
-            // No memory for the turned copy.
-            entry.freePixels();
-            entry = kept;
-            imageFailed(kStrImageNoMemory);
-            return false;
-        }
     }
     auto restore = [&] {
         if (reduced) {

@@ -45,8 +45,16 @@ bool LoadPreviewImage(const char* path, bool thumbnailMode, const PreviewImage& 
         }
         return true;
     }
+    return LoadFullImageTurned(path, 0, out);
+}
+
+bool LoadFullImageTurned(const char* path, int quarterTurns, const PreviewImage& out) {
+    if (!out.header || !out.bits || !out.allocatedHere) {
+        return false;
+    }
+    DibInfo info{};
     DibBits* block = nullptr;
-    if (!ReadImage(path, &info.header, &block) || !block) {
+    if (!ReadImageTurned(path, quarterTurns, &info.header, &block) || !block) {
         return false;
     }
     std::memcpy(out.header, &info, kCopiedHeaderBytes);

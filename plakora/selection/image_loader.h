@@ -28,4 +28,12 @@ struct PreviewImage {
 // outputs are then left as they were.
 bool LoadPreviewImage(const char* path, bool thumbnailMode, const PreviewImage& out);
 
+// Loads the whole image turned by quarterTurns clockwise quarter turns (taken
+// modulo 4), as the print needs it: JPEG files are decoded straight into the
+// turned block, so no unturned copy is ever held. fullWidth and fullHeight
+// receive the turned picture's size. LoadPreviewImage in full mode is this
+// with no turn. False when the file cannot be read or memory runs out; the
+// outputs are then left as they were.
+bool LoadFullImageTurned(const char* path, int quarterTurns, const PreviewImage& out);
+
 } // namespace plakora
