@@ -1,7 +1,7 @@
 // The print project reader: any bytes are either refused or read into pages
-// whose entries are sound. What is read, written again and read once more,
-// must give the same bytes as its first writing: nothing read may be lost or
-// changed by a round trip.
+// whose entries are sound. What is read, turned to its rotation as loading
+// does, written again and read once more, must give the same bytes as its
+// first writing: nothing read may be lost or changed by a round trip.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -16,7 +16,12 @@ std::vector<uint8_t> reencode(const plakora::DecodedProject& project) {
     job.pages().clear();
     for (const std::vector<plakora::ImageEntry>& entries : project.pages) {
         job.pages().emplace_back();
-        for (const plakora::ImageEntry& e : entries) {
+        for (plakora::ImageEntry e : entries) {
+            // Read entries are in the file's orientation, as their pixels
+            // will be; loading turns them to their rotation, sizes and all.
+            if (e.rotation & 1) {
+                e.swapSizes();
+            }
             job.pages().back().entries().push_back(e);
         }
     }

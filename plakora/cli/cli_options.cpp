@@ -161,6 +161,14 @@ ParseResult parseCommandLine(int argc, char** argv) {
             result.error = std::move(text);
         }
     };
+    // An option whose value names a file or folder, which may not be empty.
+    auto takeName = [&](std::optional<std::string>& into, const std::string& value,
+                        const char* option, const char* what) {
+        if (value.empty()) {
+            fail(std::string(option) + " needs " + what);
+        }
+        into = value;
+    };
 
     opterr = 0; // our own messages
     optind = 0; // a full reset of GNU getopt, so it can parse more than once
@@ -170,18 +178,8 @@ ParseResult parseCommandLine(int argc, char** argv) {
         long number = 0;
         switch (opt) {
         case 'p': o.printer = value; break;
-        case kOptPdf:
-            if (value.empty()) {
-                fail("--pdf needs a file name");
-            }
-            o.pdf = value;
-            break;
-        case kOptRaster:
-            if (value.empty()) {
-                fail("--raster needs a folder");
-            }
-            o.raster = value;
-            break;
+        case kOptPdf: takeName(o.pdf, value, "--pdf", "a file name"); break;
+        case kOptRaster: takeName(o.raster, value, "--raster", "a folder"); break;
         case kOptDpi:
             if (!parsePair(value, kMaxDpi, true, o.dpiX, o.dpiY)) {
                 fail("invalid resolution '" + value + "' for --dpi: expected X or XxY, each 1 to " +
@@ -240,17 +238,9 @@ ParseResult parseCommandLine(int argc, char** argv) {
             break;
         }
         case kOptSaveProject:
-            if (value.empty()) {
-                fail("--save-project needs a file name");
-            }
-            o.saveProject = value;
+            takeName(o.saveProject, value, "--save-project", "a file name");
             break;
-        case kOptProject:
-            if (value.empty()) {
-                fail("--project needs a file name");
-            }
-            o.project = value;
-            break;
+        case kOptProject: takeName(o.project, value, "--project", "a file name"); break;
         case kOptLayoutJson: o.layoutJson = true; break;
         case kOptHelp: o.help = true; break;
         case kOptVersion: o.version = true; break;

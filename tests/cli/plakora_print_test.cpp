@@ -19,9 +19,7 @@ namespace ts = testing_support;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
+using testing_support::Rgb;
 
 class PlakoraPrint : public ::testing::Test {
 protected:
@@ -74,11 +72,6 @@ Box boxOf(const QJsonValue& v) {
             o["height"].toDouble()};
 }
 
-Rgb pixel(const ts::Decoded& page, int x, int y) {
-    const size_t at = (static_cast<size_t>(y) * page.width + x) * 3;
-    return {page.rgb[at], page.rgb[at + 1], page.rgb[at + 2]};
-}
-
 bool near(const Rgb& a, const Rgb& b) {
     return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
 }
@@ -90,7 +83,7 @@ void expectPage(const ts::Decoded& page, const std::vector<std::pair<Box, Rgb>>&
     int wrongInside = 0, wrongOutside = 0;
     for (int y = 0; y < page.height; ++y) {
         for (int x = 0; x < page.width; ++x) {
-            const Rgb p = pixel(page, x, y);
+            const Rgb p = ts::pixelAt(page, x, y);
             bool inAny = false, inCore = false;
             Rgb want{255, 255, 255};
             for (const auto& [b, colour] : images) {

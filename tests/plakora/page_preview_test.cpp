@@ -18,14 +18,7 @@ using namespace plakora;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-    return os << "(" << c.r << "," << c.g << "," << c.b << ")";
-}
+using testing_support::Rgb;
 
 Rgb at(const PreviewPicture& p, int x, int y) {
     uint8_t r, g, b;

@@ -29,14 +29,7 @@ namespace {
 
 constexpr uint64_t k256Mb = 256ull << 20;
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-    return os << "(" << c.r << "," << c.g << "," << c.b << ")";
-}
+using testing_support::Rgb;
 
 constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kRust{200, 50, 20};
@@ -44,10 +37,7 @@ constexpr Rgb kTeal{20, 130, 140};
 constexpr Rgb kBlue{0, 0, 255};
 constexpr Rgb kRed{255, 0, 0};
 
-Rgb at(const ts::Decoded& page, int x, int y) {
-    const uint8_t* p = page.rgb.data() + (static_cast<size_t>(y) * page.width + x) * 3;
-    return {p[0], p[1], p[2]};
-}
+Rgb at(const ts::Decoded& page, int x, int y) { return ts::pixelAt(page, x, y); }
 
 std::string hex(Rgb c) {
     char text[16];

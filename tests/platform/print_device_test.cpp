@@ -35,9 +35,7 @@ std::unique_ptr<QtPrintDevice> pdfPrinter(const std::string& path, int dpi = 0) 
     return device;
 }
 
-struct Rgb {
-    uint8_t r, g, b;
-};
+using testing_support::Rgb;
 
 // A 24-bit picture whose upper half is one colour and lower half another, so
 // a picture drawn upside down shows.
@@ -77,20 +75,9 @@ testing_support::Decoded renderPage(const std::string& pdf, int page, int dpi, c
     return testing_support::decodeWithImageMagick(prefix + ".ppm");
 }
 
-Rgb pixelAt(const testing_support::Decoded& image, int x, int y) {
-    const size_t at = (static_cast<size_t>(y) * image.width + x) * 3;
-    return {image.rgb[at], image.rgb[at + 1], image.rgb[at + 2]};
-}
-
 // Near enough for a picture that went through the PDF's JPEG compression.
 bool near(Rgb a, Rgb b) {
     return std::abs(a.r - b.r) < 40 && std::abs(a.g - b.g) < 40 && std::abs(a.b - b.b) < 40;
-}
-
-std::string describe(Rgb c) {
-    std::ostringstream text;
-    text << '(' << int(c.r) << ',' << int(c.g) << ',' << int(c.b) << ')';
-    return text.str();
 }
 
 constexpr Rgb kRed{230, 20, 20}, kBlue{20, 20, 230}, kGreen{20, 200, 20}, kWhite{255, 255, 255};
@@ -151,7 +138,7 @@ TEST(PdfPrinter, TwoPagesWithImagesAtTheirPlacesUpright) {
     };
     for (const Probe& p : probes) {
         EXPECT_TRUE(near(pixelAt(page1, p.x, p.y), p.expected))
-            << "at " << p.x << "," << p.y << ": " << describe(pixelAt(page1, p.x, p.y));
+            << "at " << p.x << "," << p.y << ": " << pixelAt(page1, p.x, p.y);
     }
     const auto page2 = renderPage(pdf, 2, 60, dir);
     ASSERT_EQ(page2.width, 496);
@@ -210,8 +197,8 @@ TEST(PdfPrinter, LargePicturesArriveWhole) {
         int previousRed = -1;
         for (int y = span.top; y <= span.bottom; ++y) {
             const Rgb c = pixelAt(page, 150, y);
-            ASSERT_GT(c.r + c.b, 200) << "a gap at row " << y << ": " << describe(c);
-            ASSERT_LT(c.g, 60) << "at row " << y << ": " << describe(c);
+            ASSERT_GT(c.r + c.b, 200) << "a gap at row " << y << ": " << c;
+            ASSERT_LT(c.g, 60) << "at row " << y << ": " << c;
             ASSERT_GE(c.r + 12, previousRed) << "out of order at row " << y;
             previousRed = std::max(previousRed, int(c.r));
         }
@@ -361,8 +348,8 @@ TEST(PdfPrinter, PrintsOnThePaperItIsSetTo) {
     const auto page = renderPage(pdf, 1, 30, dir);
     ASSERT_EQ(page.width, 330);
     ASSERT_EQ(page.height, 255);
-    EXPECT_TRUE(near(pixelAt(page, 315, 240), kBlue)) << describe(pixelAt(page, 315, 240));
-    EXPECT_TRUE(near(pixelAt(page, 285, 240), kWhite)) << describe(pixelAt(page, 285, 240));
+    EXPECT_TRUE(near(pixelAt(page, 315, 240), kBlue)) << pixelAt(page, 315, 240);
+    EXPECT_TRUE(near(pixelAt(page, 285, 240), kWhite)) << pixelAt(page, 285, 240);
 }
 
 TEST(PdfPrinter, RefusesWhatItCannotDraw) {

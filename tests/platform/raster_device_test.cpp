@@ -18,19 +18,9 @@ using Call = RasterPrintDevice::Call;
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb&) const = default;
-};
+using testing_support::Rgb;
 
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-    return os << "(" << c.r << "," << c.g << "," << c.b << ")";
-}
-
-Rgb at(const ts::Decoded& page, int x, int y) {
-    const uint8_t* p = page.rgb.data() + (static_cast<size_t>(y) * page.width + x) * 3;
-    return {p[0], p[1], p[2]};
-}
+Rgb at(const ts::Decoded& page, int x, int y) { return ts::pixelAt(page, x, y); }
 
 // A 24-bit picture of one colour (given as R, G, B).
 ts::Dib solid(int width, int height, Rgb c) {

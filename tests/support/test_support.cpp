@@ -260,4 +260,13 @@ bool ppmNumber(std::istream& in, int& value) {
     return static_cast<bool>(in >> value);
 }
 
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+    return os << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+Rgb pixelAt(const Decoded& picture, int x, int y) {
+    const uint8_t* p = picture.rgb.data() + (static_cast<size_t>(y) * picture.width + x) * 3;
+    return {p[0], p[1], p[2]};
+}
+
 } // namespace testing_support

@@ -100,6 +100,16 @@ struct Decoded {
 Decoded decodeWithImageMagick(const std::string& path);
 Decoded decodeWithPillow(const std::string& path);
 
+// One pixel's colour, as tests compare and print them.
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Rgb& c);
+
+// The pixel at (x, y), counted from the top-left corner.
+Rgb pixelAt(const Decoded& picture, int x, int y);
+
 // Peak signal-to-noise ratio in dB of two equal-sized RGB buffers (infinite
 // when they are equal).
 double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
