@@ -266,13 +266,7 @@ bool RasterPrintDevice::writeRow(int y, int x0, const uint8_t* rgb, int count) {
 }
 
 bool RasterPrintDevice::setDib(int x, int y, const DibHeader& header, const DibBits* bits) {
-    LogEntry e;
-    e.call = Call::SetDib;
-    e.page = pageFd_ >= 0 ? pageNumber_ : 0;
-    e.x = x;
-    e.y = y;
-    e.width = header.biWidth;
-    e.height = std::abs(header.biHeight);
+    LogEntry e = drawEntry(Call::SetDib, x, y, header.biWidth, std::abs(header.biHeight));
     e.sourceWidth = e.width;
     e.sourceHeight = e.height;
     SourceRows src{};
@@ -304,13 +298,7 @@ bool RasterPrintDevice::setDib(int x, int y, const DibHeader& header, const DibB
 
 bool RasterPrintDevice::stretchDib(int x, int y, int width, int height, const DibHeader& header,
                                    const DibBits* bits) {
-    LogEntry e;
-    e.call = Call::StretchDib;
-    e.page = pageFd_ >= 0 ? pageNumber_ : 0;
-    e.x = x;
-    e.y = y;
-    e.width = width;
-    e.height = height;
+    LogEntry e = drawEntry(Call::StretchDib, x, y, width, height);
     e.sourceWidth = header.biWidth;
     e.sourceHeight = std::abs(header.biHeight);
     SourceRows src{};
@@ -362,13 +350,20 @@ bool RasterPrintDevice::stretchDib(int x, int y, int width, int height, const Di
     return e.ok;
 }
 
-bool RasterPrintDevice::drawText(int x, int y, const std::string& text, int heightDots) {
+RasterPrintDevice::LogEntry RasterPrintDevice::drawEntry(Call call, int x, int y, int width,
+                                                        int height) const {
     LogEntry e;
-    e.call = Call::DrawText;
+    e.call = call;
     e.page = pageFd_ >= 0 ? pageNumber_ : 0;
     e.x = x;
     e.y = y;
-    e.height = heightDots;
+    e.width = width;
+    e.height = height;
+    return e;
+}
+
+bool RasterPrintDevice::drawText(int x, int y, const std::string& text, int heightDots) {
+    LogEntry e = drawEntry(Call::DrawText, x, y, 0, heightDots);
     e.text = text;
     e.ok = pageFd_ >= 0;
     record(e);

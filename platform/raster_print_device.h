@@ -112,6 +112,8 @@ public:
 private:
     bool failing(Call call, int page) const;
     void record(LogEntry entry) { log_.push_back(std::move(entry)); }
+    // The log entry of a drawing call at (x, y) on the page being printed.
+    LogEntry drawEntry(Call call, int x, int y, int width, int height) const;
     bool writeRow(int y, int x0, const uint8_t* rgb, int count);
     bool writePng(const std::string& path);
     void dropPage();

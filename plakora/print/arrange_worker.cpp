@@ -1,22 +1,19 @@
 #include "plakora/print/arrange_worker.h"
 
-#include <cstdio>
 
 namespace plakora {
 
 const char* arrangeString(int id) {
     switch (id) {
-    case kStringThinking: return "Thinking...";
-    case kStringImagesDontFit: return "Images don't fit";
-    case kStringPageOfPages: return "  page %d of %d  ";
+    case kStringThinking:
+    case kStringImagesDontFit:
+    case kStringPageOfPages: return loadString(id);
     default: return "";
     }
 }
 
 std::string pageLabel(int page, int pageCount) {
-    char text[64];
-    std::snprintf(text, sizeof text, arrangeString(kStringPageOfPages), page, pageCount);
-    return text;
+    return formatString(kStringPageOfPages, page, pageCount);
 }
 
 namespace {

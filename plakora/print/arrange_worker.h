@@ -17,13 +17,14 @@
 #include "plakora/print/auto_arranger.h"
 #include "plakora/print/print_job.h"
 #include "plakora/print/printer_metrics.h"
+#include "plakora/print/strings.h"
 
 namespace plakora {
 
 // String table entries the worker shows.
-constexpr int kStringThinking = 150;      // "Thinking..."
-constexpr int kStringImagesDontFit = 151; // "Images don't fit"
-constexpr int kStringPageOfPages = 154;   // "  page %d of %d  "
+constexpr int kStringThinking = kStrThinking;
+constexpr int kStringImagesDontFit = kStrImagesDontFit;
+constexpr int kStringPageOfPages = kStrPageLabel;
 
 // The text of one of the strings above; empty for any other id.
 const char* arrangeString(int id);

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,24 +35,9 @@ constexpr size_t kMaxProjectBytes = 64u << 20;
 constexpr size_t kMinImageBytes = 1 + 1 + 9 * 8 + 6 * 4 + 12 * 4;
 constexpr size_t kMaxPath = kMaxPathChars - 1;
 
-std::string format(const char* fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, fmt, args);
-    va_end(args);
-    std::string out;
-    if (n > 0) {
-        out.resize(static_cast<size_t>(n) + 1);
-        std::vsnprintf(out.data(), out.size(), fmt, again);
-        out.resize(static_cast<size_t>(n));
-    }
-    va_end(again);
-    return out;
+std::string twoDigits(int value) {
+    return value < 10 ? formatText("0%d", value) : formatText("%d", value);
 }
-
-std::string twoDigits(int value) { return value < 10 ? format("0%d", value) : format("%d", value); }
 
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) {
@@ -304,7 +288,7 @@ std::string LastPrintsFolder() {
 std::string ProjectFileName(const std::tm& t) {
     const int month = ((t.tm_mon % 12) + 12) % 12;
     const std::string monthName(loadString(kStrMonthNames) + 3 * month, 3);
-    return format("%s %s %d %s.%s.%s.prp", twoDigits(t.tm_mday).c_str(), monthName.c_str(),
+    return formatText("%s %s %d %s.%s.%s.prp", twoDigits(t.tm_mday).c_str(), monthName.c_str(),
                   t.tm_year + 1900, twoDigits(t.tm_hour).c_str(), twoDigits(t.tm_min).c_str(),
                   twoDigits(t.tm_sec).c_str());
 }
@@ -409,7 +393,7 @@ bool SaveProject(const PrintJob& job, const ProjectLayout& layout, const std::st
         return true;
     }
     platform::showMessage(kStrProjectSaveFailed,
-                          format(loadString(kStrProjectSaveFailed), path.c_str()),
+                          formatString(kStrProjectSaveFailed, path.c_str()),
                           platform::MessageIcon::Error);
     return false;
 }
@@ -444,7 +428,7 @@ bool SaveLastPrint(const PrintJob& job, const ProjectLayout& layout, const Previ
         const std::string picturePath = ProjectPicturePath(projectPath);
         if (!WriteImage(picturePath.c_str(), &picture->info.header, picture->bits.data())) {
             platform::showMessage(kStrProjectSaveFailed,
-                                  format(loadString(kStrProjectSaveFailed), picturePath.c_str()),
+                                  formatString(kStrProjectSaveFailed, picturePath.c_str()),
                                   platform::MessageIcon::Error);
             return false;
         }
@@ -459,7 +443,7 @@ bool LoadProject(PrintJob& job, const std::string& path, ProjectLayout& layout) 
     }
     if (!project) {
         platform::showMessage(kStrProjectReadFailed,
-                              format(loadString(kStrProjectReadFailed), path.c_str()),
+                              formatString(kStrProjectReadFailed, path.c_str()),
                               platform::MessageIcon::Error);
         return false;
     }
@@ -470,7 +454,7 @@ bool LoadProject(PrintJob& job, const std::string& path, ProjectLayout& layout) 
             if (canOpenForReading(e.path)) {
                 present.push_back(e);
             } else {
-                platform::showMessage(kStrFileMissing, format(loadString(kStrFileMissing), e.path),
+                platform::showMessage(kStrFileMissing, formatString(kStrFileMissing, e.path),
                                       platform::MessageIcon::Error);
             }
         }
@@ -509,9 +493,9 @@ bool ReadProjectSummary(const std::string& path, std::vector<std::string>* paths
     }
     const int images = project->imageCount;
     const int pages = project->pageCount;
-    summary = format(loadString(kStrPrintedOn), summaryName(path).c_str(), images);
+    summary = formatString(kStrPrintedOn, summaryName(path).c_str(), images);
     summary += loadString(images < 2 ? kStrImageWord : kStrImagesWord);
-    summary += format(loadString(kStrOnPages), pages);
+    summary += formatString(kStrOnPages, pages);
     summary += loadString(pages < 2 ? kStrPageWord : kStrPagesWord);
     return true;
 }

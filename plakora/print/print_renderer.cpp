@@ -31,23 +31,6 @@ struct ActiveRenderer {
     PrintRenderer* previous;
 };
 
-// A string-table text with its one "%s" filled in; the argument is never
-// read as a format.
-std::string withArgument(int id, const std::string& argument) {
-    std::string text = loadString(id);
-    const size_t at = text.find("%s");
-    if (at != std::string::npos) {
-        text.replace(at, 2, argument);
-    }
-    return text;
-}
-
-std::string pageOfPages(int page, int count) {
-    char text[64];
-    std::snprintf(text, sizeof text, loadString(kStrPrintPageOf), page, count);
-    return text;
-}
-
 const char* methodName(int method) {
     switch (method) {
     case kResizeNearest: return loadString(kStrMethodNearest);
@@ -203,7 +186,7 @@ bool PrintRenderer::printPage(PrintJob& job, int pageIndex) {
         if (observer_) {
             observer_->labelChanged(kLabelFile, lineTitle_ + fileName(entry.path));
             if (job.pageCount() > 1) {
-                observer_->labelChanged(kLabelPage, pageOfPages(pageIndex + 1, job.pageCount()));
+                observer_->labelChanged(kLabelPage, formatString(kStrPrintPageOf, pageIndex + 1, job.pageCount()));
             }
         }
         printImage(job, entry, pageIndex);
@@ -220,7 +203,7 @@ bool PrintRenderer::printPage(PrintJob& job, int pageIndex) {
 
 bool PrintRenderer::printImage(PrintJob& /*job*/, ImageEntry& entry, int /*pageIndex*/) {
     auto imageFailed = [&](int stringId) {
-        platform::showMessage(stringId, withArgument(stringId, entry.path),
+        platform::showMessage(stringId, formatString(stringId, entry.path),
                               platform::MessageIcon::Error);
         failed_.push_back(entry.path);
         ++imagesDone_;

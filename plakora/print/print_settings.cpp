@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/message_box.h"
@@ -29,12 +28,6 @@ const char* const kImagesPerPage = "images per page";
 
 uint8_t readFlag(const platform::Profile& p, const char* entry, int absent) {
     return p.getInt(kSection, entry, absent) == 1 ? 1 : 0;
-}
-
-std::string format(int id, int value) {
-    char text[64];
-    std::snprintf(text, sizeof text, loadString(id), value);
-    return text;
 }
 
 } // namespace
@@ -104,12 +97,12 @@ bool borderFits(double borderDots, const PrinterMetrics& metrics, int imageCount
     return !(borderDots > side / std::sqrt(static_cast<double>(imageCount)));
 }
 
-std::string qualityLabel(int quality) { return format(kStrPrintQuality, quality); }
+std::string qualityLabel(int quality) { return formatString(kStrPrintQuality, quality); }
 
 std::string bufferLabel(int quality, uint64_t memoryBudget) {
     const auto megabytes = static_cast<double>(memoryBudget / 1000000);
     const int shown = static_cast<int>(quality * megabytes * 0.01);
-    return format(kStrBufferMb, shown == 0 ? 1 : shown);
+    return formatString(kStrBufferMb, shown == 0 ? 1 : shown);
 }
 
 double typedBorderDots(const std::string& text, Unit unit, const PrinterMetrics& metrics) {

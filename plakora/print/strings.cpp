@@ -1,5 +1,8 @@
 #include "plakora/print/strings.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 namespace plakora {
 
 namespace {
@@ -27,10 +30,10 @@ constexpr Entry kTable[] = {
     {kStrMethodLinear, "linear interpolation"},
     {kStrMethodPrediction, "prediction"},
     {kStrPrintPageOf, "page %d of %d"},
-    {150, "Thinking..."},
-    {151, "Images don't fit"},
+    {kStrThinking, "Thinking..."},
+    {kStrImagesDontFit, "Images don't fit"},
     {kStrNoBitmaps, "Printer cannot display bitmaps."},
-    {154, "  page %d of %d  "},
+    {kStrPageLabel, "  page %d of %d  "},
     {kStrAppName, "Quorvelle Plakora v2.0 Pro"},
     {kStrFileMissing, "File %s is missing"},
     {kStrBorderTooLarge,
@@ -53,6 +56,20 @@ constexpr Entry kTable[] = {
     {kStrImageNoMemory, "Not enough memory to print %s"},
 };
 
+std::string formatList(const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    std::string out;
+    if (n > 0) {
+        out.resize(static_cast<size_t>(n) + 1);
+        std::vsnprintf(out.data(), out.size(), format, again);
+        out.resize(static_cast<size_t>(n));
+    }
+    va_end(again);
+    return out;
+}
+
 } // namespace
 
 const char* loadString(int id) {
@@ -62,6 +79,22 @@ const char* loadString(int id) {
         }
     }
     return "";
+}
+
+std::string formatString(int id, ...) {
+    va_list args;
+    va_start(args, id);
+    std::string out = formatList(loadString(id), args);
+    va_end(args);
+    return out;
+}
+
+std::string formatText(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string out = formatList(format, args);
+    va_end(args);
+    return out;
 }
 
 } // namespace plakora

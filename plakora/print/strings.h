@@ -1,6 +1,8 @@
 // Plakora's string table: every text the print engine shows, by its number.
 #pragma once
 
+#include <string>
+
 namespace plakora {
 
 enum StringId : int {
@@ -19,7 +21,10 @@ enum StringId : int {
     kStrMethodLinear = 147,
     kStrMethodPrediction = 148,
     kStrPrintPageOf = 149, // "page %d of %d"
+    kStrThinking = 150,      // "Thinking..."
+    kStrImagesDontFit = 151, // "Images don't fit"
     kStrNoBitmaps = 153,   // "Printer cannot display bitmaps."
+    kStrPageLabel = 154,   // "  page %d of %d  "
     kStrAppName = 57344,   // the settings' application name
     kStrFileMissing = 57350,
     kStrBorderTooLarge = 57356,
@@ -42,5 +47,11 @@ enum StringId : int {
 
 // The text of a string; empty for a number the table does not hold.
 const char* loadString(int id);
+
+// A string's text with its printf arguments filled in. The arguments are
+// values (a path goes in as a %s argument), never read as formats.
+std::string formatString(int id, ...);
+// printf into a text of any length.
+std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace plakora

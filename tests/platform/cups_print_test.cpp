@@ -63,6 +63,16 @@ std::vector<int> pagesWithImages(const std::string& pdf) {
     return pages;
 }
 
+// The queue wrote one more job: a PDF of two pages, each with an image.
+void expectTwoPagePdf(int jobsBefore) {
+    std::string error;
+    const std::string pdf = cupsTestServer().waitForNewPdf(kQueue, kJobDeadline, &error);
+    ASSERT_FALSE(pdf.empty()) << error;
+    EXPECT_EQ(pdfPages(pdf), "2");
+    EXPECT_EQ(pagesWithImages(pdf), (std::vector<int>{1, 2}));
+    EXPECT_EQ(completedJobs(), jobsBefore + 1);
+}
+
 TEST_F(CupsPrint, TwoPagesThroughTheSystemQueue) {
     const auto names = platform::Printers::list();
     ASSERT_NE(std::find(names.begin(), names.end(), kQueue), names.end());
@@ -88,12 +98,7 @@ TEST_F(CupsPrint, TwoPagesThroughTheSystemQueue) {
     ASSERT_TRUE(device->endPage());
     ASSERT_TRUE(device->endDoc());
 
-    std::string error;
-    const std::string pdf = cupsTestServer().waitForNewPdf(kQueue, kJobDeadline, &error);
-    ASSERT_FALSE(pdf.empty()) << error;
-    EXPECT_EQ(pdfPages(pdf), "2");
-    EXPECT_EQ(pagesWithImages(pdf), (std::vector<int>{1, 2}));
-    EXPECT_EQ(completedJobs(), before + 1);
+    expectTwoPagePdf(before);
 }
 
 TEST_F(CupsPrint, ATwoPageJobThroughTheEngine) {
@@ -105,12 +110,7 @@ TEST_F(CupsPrint, ATwoPageJobThroughTheEngine) {
     EXPECT_TRUE(outcome.result.ok());
     EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front().text;
 
-    std::string error;
-    const std::string pdf = cupsTestServer().waitForNewPdf(kQueue, kJobDeadline, &error);
-    ASSERT_FALSE(pdf.empty()) << error;
-    EXPECT_EQ(pdfPages(pdf), "2");
-    EXPECT_EQ(pagesWithImages(pdf), (std::vector<int>{1, 2}));
-    EXPECT_EQ(completedJobs(), before + 1);
+    expectTwoPagePdf(before);
 }
 
 TEST_F(CupsPrint, AnAbortedDocumentIsNeverQueued) {
