@@ -77,8 +77,10 @@ void PrintJob::repaginate(int n) {
         addPage();
         for (size_t i = page * static_cast<size_t>(n);
              i < all.size() && i < (page + 1) * static_cast<size_t>(n); ++i) {
-            // Appended in traversal order, which is each page's path order.
-            pages_.back().entries().push_back(all[i]);
+            // Entries from several old pages arrive in traversal order, which
+            // need not be path order; inserting keeps each page sorted (and
+            // equal paths in the order they came).
+            pages_.back().insert(all[i]);
         }
     }
     if (pages_.empty()) {
@@ -106,9 +108,11 @@ void PrintJob::removeEmptyPages(int& currentPage) {
             }
         }
     }
-    // The current page, when it is kept, moves down by the empty pages before it.
+    // The current page and the insertion page, when they are kept, move down
+    // by the empty pages before them; an insertion page that goes is forgotten.
     int kept = 0;
     int newCurrent = -1;
+    int newInsertion = -1;
     std::vector<PrintPage> left;
     for (int i = 0; i < count; ++i) {
         PrintPage& p = pages_[static_cast<size_t>(i)];
@@ -117,6 +121,9 @@ void PrintJob::removeEmptyPages(int& currentPage) {
         }
         if ((chose && p.marker) || (!currentEmpty && i == currentPage)) {
             newCurrent = kept;
+        }
+        if (i == insertionPage_) {
+            newInsertion = kept;
         }
         p.marker = 0;
         left.push_back(std::move(p));
@@ -130,7 +137,7 @@ void PrintJob::removeEmptyPages(int& currentPage) {
     if (newCurrent >= 0) {
         currentPage = newCurrent;
     }
-    insertionPage_ = -1;
+    insertionPage_ = newInsertion;
 }
 
 bool PrintJob::allSameSize() const {

@@ -35,9 +35,11 @@ public:
     void clear();
     // Empties every page, keeping the pages (the buffers are the caller's).
     void clearImages();
-    // n entries a page, in traversal order; the last page takes the rest.
+    // n entries a page, in traversal order, each page in path order; the
+    // last page takes the rest. The insertion page is forgotten.
     void repaginate(int n);
-    // Drops the empty pages and updates the caller's current page index.
+    // Drops the empty pages and updates the caller's current page index. A
+    // kept insertion page follows its page; a dropped one is forgotten.
     void removeEmptyPages(int& currentPage);
 
     bool allSameSize() const;

@@ -112,6 +112,69 @@ TEST(PrintJob, RepaginateFillsPagesInTraversalOrder) {
     }
 }
 
+TEST(PrintJob, RepaginatedPagesHoldTheirEntriesInPathOrder) {
+    // Pages [/b] [/a] [/B, /c] joined on one page, then two a page.
+    PrintJob job;
+    job.addPage();
+    job.addPage();
+    job.insert(entry("/b", 40, 30, 1));
+    job.setInsertionPage(1);
+    job.insert(entry("/a"));
+    job.setInsertionPage(2);
+    job.insert(entry("/B", 40, 30, 2)); // equal to "/b", later in traversal
+    job.insert(entry("/c"));
+    job.repaginate(4);
+    ASSERT_EQ(job.pageCount(), 1);
+    EXPECT_EQ(pathsOf(job.pages()[0]), (std::vector<std::string>{"/a", "/b", "/B", "/c"}));
+    EXPECT_EQ(job.find("/b")->top, 1) << "equal paths keep their traversal order";
+
+    job.repaginate(2);
+    job.setInsertionPage(0);
+    job.insert(entry("/aa"));
+    EXPECT_EQ(pathsOf(job.pages()[0]), (std::vector<std::string>{"/a", "/aa", "/b"}));
+}
+
+TEST(PrintJob, TheInsertionPageFollowsItsPageWhenEmptyPagesGo) {
+    // Pages by their number of images, the insertion page before, and the page
+    // (after the removal) a new image then lands on.
+    const struct {
+        std::vector<int> pages;
+        int insertion, landsOn;
+    } kCases[] = {
+        {{1, 2}, 1, 1},       // nothing removed: kept
+        {{0, 1, 2}, 2, 1},    // moved down by the empty page before it
+        {{1, 0, 0, 2}, 3, 1}, // by two
+        {{1, 2, 0}, 1, 1},    // an empty page after it changes nothing
+        {{1, 0, 2}, 1, 0},    // its page removed: forgotten, the first page
+        {{0}, 0, 0},          // nothing left
+        {{0, 1, 2}, -1, 0},   // none set stays none
+    };
+    for (const auto& c : kCases) {
+        PrintJob job;
+        for (size_t i = 1; i < c.pages.size(); ++i) {
+            job.addPage();
+        }
+        for (size_t i = 0; i < c.pages.size(); ++i) {
+            job.setInsertionPage(static_cast<int>(i));
+            for (int k = 0; k < c.pages[i]; ++k) {
+                job.insert(entry(("/p" + std::to_string(i) + "-" + std::to_string(k)).c_str()));
+            }
+        }
+        job.setInsertionPage(c.insertion);
+        int current = 0;
+        job.removeEmptyPages(current);
+        job.insert(entry("/new"));
+        int found = -1;
+        for (int i = 0; i < job.pageCount(); ++i) {
+            if (job.pages()[static_cast<size_t>(i)].find("/new")) {
+                found = i;
+            }
+        }
+        EXPECT_EQ(found, c.landsOn) << "insertion page " << c.insertion << " of "
+                                    << c.pages.size();
+    }
+}
+
 TEST(PrintJob, RemovingEmptyPagesKeepsAPageCurrent) {
     // Pages by their number of images (0: empty), the current page before and
     // after, and the pages left.
