@@ -170,8 +170,7 @@ TEST(PrintJob, TheInsertionPageFollowsItsPageWhenEmptyPagesGo) {
                 found = i;
             }
         }
-        EXPECT_EQ(found, c.landsOn) << "insertion page " << c.insertion << " of "
-                                    << c.pages.size();
+        EXPECT_EQ(found, c.landsOn) << "insertion page " << c.insertion << " of " << c.pages.size();
     }
 }
 
