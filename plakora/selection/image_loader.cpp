@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "plakora/selection/tavix_lock.h"
 #include "tavix/tavix.h"
 
 namespace plakora {
@@ -26,8 +27,14 @@ bool LoadPreviewImage(const char* path, bool thumbnailMode, const PreviewImage& 
         }
         int32_t fullSize[2] = {0, 0};
         int32_t bits = 0;
-        if (!GetThumbnailEx(path, kPreviewSide, kPreviewSide, &info.header, block, fullSize, &bits,
-                            false)) {
+        bool made = false;
+        {
+            // Thumbnail workers may be in the library at the same time.
+            std::lock_guard<std::mutex> hold(tavixLock());
+            made = GetThumbnailEx(path, kPreviewSide, kPreviewSide, &info.header, block, fullSize,
+                                  &bits, false);
+        }
+        if (!made) {
             std::free(block);
             return false;
         }
@@ -54,7 +61,12 @@ bool LoadFullImageTurned(const char* path, int quarterTurns, const PreviewImage&
     }
     DibInfo info{};
     DibBits* block = nullptr;
-    if (!ReadImageTurned(path, quarterTurns, &info.header, &block) || !block) {
+    bool read = false;
+    {
+        std::lock_guard<std::mutex> hold(tavixLock());
+        read = ReadImageTurned(path, quarterTurns, &info.header, &block);
+    }
+    if (!read || !block) {
         return false;
     }
     std::memcpy(out.header, &info, kCopiedHeaderBytes);
