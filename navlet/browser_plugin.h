@@ -1,7 +1,9 @@
 // The plug-in interface object.
 #pragma once
 
+#include "navlet/folder_watch.h"
 #include "navlet/navlet.h"
+#include "navlet/ref_counted.h"
 
 namespace navlet {
 
@@ -62,7 +64,11 @@ public:
 private:
     ~BrowserPlugin();
 
+    class ItemObject* details(Folder* folder, Item* item);
+
     IMalloc* malloc_ = nullptr;
+    Ref<IShellFolder> desktop_;
+    FolderWatch watch_;
 };
 
 } // namespace navlet
