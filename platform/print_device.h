@@ -68,6 +68,11 @@ public:
                             const DibBits* bits) = 0;
     // Black text with its top-left corner at (x, y), the font heightDots tall.
     virtual bool drawText(int x, int y, const std::string& text, int heightDots) = 0;
+
+    // Why the last call that failed failed, in words a user can act on (the
+    // file or queue and the system's reason); empty when the device cannot
+    // tell.
+    virtual std::string lastError() const { return {}; }
 };
 
 } // namespace platform

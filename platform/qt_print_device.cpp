@@ -11,12 +11,15 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QStringList>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/output_file.h"
 
 namespace platform {
 
@@ -60,37 +63,17 @@ bool usableDib(const DibHeader& header, const DibBits* bits) {
            header.biWidth > 0 && header.biHeight > 0;
 }
 
-// The file mode a newly created file gets under the current umask.
-QFileDevice::Permissions defaultFilePermissions() {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode_t mode = 0666 & ~mask;
-    QFileDevice::Permissions p;
-    if (mode & S_IRUSR)
-        p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
-    if (mode & S_IWUSR)
-        p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-    if (mode & S_IRGRP)
-        p |= QFileDevice::ReadGroup;
-    if (mode & S_IWGRP)
-        p |= QFileDevice::WriteGroup;
-    if (mode & S_IROTH)
-        p |= QFileDevice::ReadOther;
-    if (mode & S_IWOTH)
-        p |= QFileDevice::WriteOther;
-    return p;
-}
-
 // Whether a written PDF ends with its end-of-file marker, that is whether
 // every byte of it reached the file (a full disk cuts it short silently).
-bool pdfComplete(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
+bool pdfComplete(int fd) {
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size < 16)
         return false;
-    const qint64 tail = std::min<qint64>(file.size(), 1024);
-    if (!file.seek(file.size() - tail))
+    const off_t tail = std::min<off_t>(st.st_size, 1024);
+    std::string bytes(static_cast<size_t>(tail), '\0');
+    if (pread(fd, bytes.data(), bytes.size(), st.st_size - tail) != tail)
         return false;
-    return file.read(tail).contains("%%EOF");
+    return bytes.find("%%EOF") != std::string::npos;
 }
 
 } // namespace
@@ -188,30 +171,28 @@ bool QtPrintDevice::applySettings(const DeviceSettings& settings) {
 bool QtPrintDevice::startDoc(const std::string& documentName) {
     if (inDoc_)
         return false;
+    error_.clear();
     documentName_ = documentName;
     printer_->setDocName(QString::fromStdString(documentName));
-    // The document is written to a file of its own first. The PDF printer
-    // writes it beside its place and moves it there only when it is complete,
-    // so an aborted or failed print leaves neither a half-written file nor a
-    // damaged earlier one. A system printer's document goes to the queue only
+    // The document is written to a file of its own first, one without a
+    // name while it is written, so that a print that fails, is aborted or is
+    // killed leaves nothing behind. The PDF printer's file takes its name
+    // (replacing an earlier file whole, or copied into a device or pipe) only
+    // when it is complete; a system printer's document goes to the queue only
     // at endDoc, so an aborted document is never printed.
-    QString pattern;
-    if (pdf_) {
-        const QFileInfo target(QString::fromStdString(outputPath_));
-        pattern = target.absolutePath() + "/." + target.fileName() + ".XXXXXX";
-    } else {
-        pattern = QDir::tempPath() + "/quorvelle-print-XXXXXX.prn";
-    }
-    QTemporaryFile spool(pattern);
-    spool.setAutoRemove(false);
-    if (!spool.open())
+    spool_ = std::make_unique<OutputFile>();
+    const bool opened = pdf_ ? spool_->open(outputPath_) : spool_->openScratch(QDir::tempPath().toStdString());
+    if (!opened) {
+        error_ = spool_->error();
+        spool_.reset();
         return false;
-    spoolPath_ = spool.fileName().toStdString();
-    spool.close();
-    printer_->setOutputFileName(spool.fileName());
+    }
+    printer_->setOutputFileName(QString::fromStdString(spool_->writePath()));
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
         painter_.reset();
+        error_ = pdf_ ? "cannot write '" + outputPath_ + "'"
+                      : "cannot prepare a document for the printer '" + name_ + "'";
         discardSpool();
         return false;
     }
@@ -240,17 +221,21 @@ bool QtPrintDevice::endDoc() {
     inDoc_ = false;
     const bool ended = painter_->end();
     painter_.reset();
-    const QString spool = QString::fromStdString(spoolPath_);
-    if (!ended || printer_->printerState() == QPrinter::Error || !pdfComplete(spool)) {
+    if (!ended || printer_->printerState() == QPrinter::Error || !pdfComplete(spool_->fd())) {
+        // The writer reports no reason of its own; the file tells whether
+        // the disk or a size limit stopped it.
+        const int problem = spool_->writeProblem();
+        const std::string where = pdf_ ? "cannot write '" + spool_->targetPath() + "': "
+                                       : "cannot write the document for '" + name_ + "': ";
+        error_ = where + (problem ? std::strerror(problem) : "the document was cut short");
         discardSpool();
         return false;
     }
     bool delivered = false;
     if (pdf_) {
-        QFile::setPermissions(spool, defaultFilePermissions());
-        delivered = std::rename(spoolPath_.c_str(), outputPath_.c_str()) == 0;
-        if (delivered)
-            spoolPath_.clear();
+        delivered = spool_->commit();
+        if (!delivered)
+            error_ = spool_->error();
     } else {
         delivered = submitToQueue();
     }
@@ -276,19 +261,28 @@ bool QtPrintDevice::submitToQueue() {
                      QStringLiteral("-o"), QStringLiteral("print-scaling=none")};
     if (!media.isEmpty())
         args << QStringLiteral("-o") << QStringLiteral("media=") + media;
-    args << QStringLiteral("--") << QString::fromStdString(spoolPath_);
+    // The spool file has no name: lp reads it on its standard input.
     QProcess lp;
     lp.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    lp.setStandardInputFile(QString::fromStdString(spool_->writePath()));
     lp.setStandardOutputFile(QProcess::nullDevice());
     lp.start(QStringLiteral("lp"), args);
-    if (!lp.waitForStarted(kSubmitTimeoutMs))
+    if (!lp.waitForStarted(kSubmitTimeoutMs)) {
+        error_ = "cannot hand the document to the printer '" + name_ + "': the lp command (cups-client) could not be started";
         return false;
+    }
     if (!lp.waitForFinished(kSubmitTimeoutMs)) {
         lp.kill();
         lp.waitForFinished(1000);
+        error_ = "the printer '" + name_ + "' did not take the document in time";
         return false;
     }
-    return lp.exitStatus() == QProcess::NormalExit && lp.exitCode() == 0;
+    if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
+        error_ = "the printer '" + name_ + "' refused the document (lp exit status " +
+                 std::to_string(lp.exitCode()) + ")";
+        return false;
+    }
+    return true;
 }
 
 void QtPrintDevice::abortDoc() {
@@ -302,9 +296,9 @@ void QtPrintDevice::abortDoc() {
 }
 
 void QtPrintDevice::discardSpool() {
-    if (!spoolPath_.empty()) {
-        std::remove(spoolPath_.c_str());
-        spoolPath_.clear();
+    if (spool_) {
+        spool_->discard();
+        spool_.reset();
     }
 }
 

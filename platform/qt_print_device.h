@@ -19,6 +19,8 @@ class QPrinter;
 
 namespace platform {
 
+class OutputFile;
+
 class QtPrintDevice : public PrintDevice {
 public:
     // The built-in PDF printer's resolution when none is asked for.
@@ -66,6 +68,7 @@ public:
     bool stretchDib(int x, int y, int width, int height, const DibHeader& header,
                     const DibBits* bits) override;
     bool drawText(int x, int y, const std::string& text, int heightDots) override;
+    std::string lastError() const override { return error_; }
 
     // Whether this is the PDF printer, and the file it writes.
     bool isPdf() const { return pdf_; }
@@ -86,7 +89,10 @@ private:
     bool pdf_ = false;
     std::string outputPath_;
     std::string documentName_;
-    std::string spoolPath_; // the PDF being written, until it is delivered
+    // The document being written, until it is delivered: the PDF file under
+    // its final name or the queue's spool file, both unnamed until then.
+    std::unique_ptr<OutputFile> spool_;
+    std::string error_;
     DeviceSettings settings_;
     int dpiX_ = 0, dpiY_ = 0, width_ = 0, height_ = 0;
     bool inDoc_ = false;       // between startDoc and endDoc/abortDoc

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/output_file.h"
+
 namespace platform {
 
 namespace {
@@ -226,9 +228,19 @@ bool RasterPrintDevice::startDoc(const std::string& documentName) {
     e.call = Call::StartDoc;
     e.text = documentName;
     e.ok = !inDoc_ && !failing(Call::StartDoc, 0);
+    error_.clear();
     if (e.ok) {
         std::error_code ec;
         std::filesystem::create_directories(folder_, ec);
+        if (!std::filesystem::is_directory(folder_)) {
+            error_ = "cannot make the folder '" + folder_ +
+                     "': " + (ec ? ec.message() : std::string("it is not a folder"));
+            e.ok = false;
+        }
+    } else {
+        error_ = "the printer refused the document";
+    }
+    if (e.ok) {
         inDoc_ = true;
         pageNumber_ = 0;
         written_.clear();
@@ -252,9 +264,13 @@ bool RasterPrintDevice::startPage() {
         // Rows are stored inverted, so the file's holes read as a white page.
         const off_t bytes = static_cast<off_t>(width_) * height_ * 3;
         if (pageFd_ < 0 || ::ftruncate(pageFd_, bytes) != 0) {
+            error_ = "cannot make room for page " + std::to_string(pageNumber_) + " in '" +
+                     folder_ + "': " + std::strerror(errno);
             dropPage();
             e.ok = false;
         }
+    } else {
+        error_ = "the printer refused page " + std::to_string(pageNumber_);
     }
     record(e);
     return e.ok;
@@ -415,16 +431,24 @@ bool streamPng(PngWriter& w, int fd, int width, int height, int dpiX, int dpiY, 
 
 } // namespace
 
-bool RasterPrintDevice::writePng(const std::string& path) {
+bool RasterPrintDevice::writePng(int fd) {
     const size_t rowBytes = static_cast<size_t>(width_) * 3;
     const int bandRows = static_cast<int>(std::max<size_t>(1, (1u << 20) / rowBytes));
     std::vector<uint8_t> band(rowBytes * static_cast<size_t>(bandRows));
     PngWriter w;
-    w.file = std::fopen(path.c_str(), "wb");
+    const int own = ::dup(fd);
+    w.file = own >= 0 ? ::fdopen(own, "wb") : nullptr;
     if (!w.file) {
+        if (own >= 0) {
+            ::close(own);
+        }
         return false;
     }
-    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    // libpng's errors become a failed page with the system's reason; its own
+    // words on standard error would only repeat them.
+    w.png = png_create_write_struct(
+        PNG_LIBPNG_VER_STRING, nullptr, [](png_structp png, png_const_charp) { png_longjmp(png, 1); },
+        [](png_structp, png_const_charp) {});
     if (w.png) {
         w.info = png_create_info_struct(w.png);
     }
@@ -442,15 +466,25 @@ bool RasterPrintDevice::endPage() {
     e.page = pageNumber_;
     e.ok = pageFd_ >= 0 && !failing(Call::EndPage, pageNumber_);
     if (e.ok) {
-        // Written under another name and renamed, so a page file is whole or absent.
+        // Written into a file without a name that takes the page's name
+        // once it is whole, so a page file is whole or absent, and a run
+        // killed half-way leaves nothing.
         const std::string path = pagePath(pageNumber_);
-        const std::string part = path + ".part";
-        e.ok = writePng(part) && std::rename(part.c_str(), path.c_str()) == 0;
+        OutputFile out;
+        e.ok = out.open(path);
+        if (e.ok && !writePng(out.fd())) {
+            const int problem = out.writeProblem();
+            out.fail(problem, "the page could not be written");
+            e.ok = false;
+        }
+        e.ok = e.ok && out.commit();
         if (e.ok) {
             written_.push_back(path);
         } else {
-            std::remove(part.c_str());
+            error_ = out.error();
         }
+    } else if (pageFd_ >= 0) {
+        error_ = "the printer refused page " + std::to_string(pageNumber_);
     }
     dropPage();
     record(e);
@@ -461,6 +495,9 @@ bool RasterPrintDevice::endDoc() {
     LogEntry e;
     e.call = Call::EndDoc;
     e.ok = !failing(Call::EndDoc, 0); // also after a failed startDoc, as the protocol asks
+    if (!e.ok) {
+        error_ = "the printer refused to finish the document";
+    }
     dropPage();
     inDoc_ = false;
     record(e);

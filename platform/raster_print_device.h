@@ -2,7 +2,9 @@
 // folder: for tests, previews and the batch command's raster output. Any
 // resolution pair, a printable size in dots given directly or by paper and
 // orientation, failure injection for the document and page calls, and a log
-// of every call and draw that tests read.
+// of every call and draw that tests read. A page file takes its name only
+// when it is complete (a file already there is replaced whole; a device or
+// pipe under the name is written to in place).
 //
 // The page being drawn never lives in memory whole: its rows are kept in an
 // unlinked temporary file in the output folder, draws write the rows they
@@ -84,6 +86,7 @@ public:
                     const DibBits* bits) override;
     // Logged only: the raster printer has no fonts; nothing is drawn.
     bool drawText(int x, int y, const std::string& text, int heightDots) override;
+    std::string lastError() const override { return error_; }
 
     // --- for tests and callers that set the printer up ---
     void setName(std::string name) { name_ = std::move(name); }
@@ -115,7 +118,7 @@ private:
     // The log entry of a drawing call at (x, y) on the page being printed.
     LogEntry drawEntry(Call call, int x, int y, int width, int height) const;
     bool writeRow(int y, int x0, const uint8_t* rgb, int count);
-    bool writePng(const std::string& path);
+    bool writePng(int fd);
     void dropPage();
 
     std::string folder_;
@@ -138,6 +141,7 @@ private:
     int pageNumber_ = 0; // pages started in this document
     int pageFd_ = -1;    // the open page's rows, stored inverted (a hole reads as white)
     std::vector<std::string> written_;
+    std::string error_;
 };
 
 } // namespace platform

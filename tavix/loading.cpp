@@ -1,6 +1,9 @@
 #include "tavix/loading.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -14,6 +17,7 @@
 #include "tavix/input_guard.h"
 #include "tavix/jpeg_reduced.h"
 #include "tavix/jpeg_whole.h"
+#include "tavix/limits.h"
 #include "tavix/pnm_reader.h"
 #include "tavix/xpm_reader.h"
 
@@ -26,22 +30,33 @@ struct FreeDeleter {
 };
 using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
 
-// Reads a whole regular file; the loaders then work on memory, where a read
-// past the end of a damaged file stops at the end of the buffer.
+// Reads a whole regular file of at most kMaxFileBytes; the loaders then work
+// on memory, where a read past the end of a damaged file stops at the end of
+// the buffer.
 bool readWholeFile(const char* path, Buffer& buffer, size_t& size) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) {
+    // Opened without waiting: a pipe or device under the name is refused
+    // before anything would block on it.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
         return false;
     }
     struct stat st {};
-    bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-              static_cast<uint64_t>(st.st_size) <= std::numeric_limits<ILuint>::max();
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+              static_cast<uint64_t>(st.st_size) <= kMaxFileBytes;
     if (ok) {
         size = static_cast<size_t>(st.st_size);
         buffer.reset(static_cast<uint8_t*>(std::malloc(size)));
-        ok = buffer && std::fread(buffer.get(), 1, size, f) == size;
+        ok = buffer != nullptr;
+        for (size_t done = 0; ok && done < size;) {
+            const ssize_t n = ::read(fd, buffer.get() + done, size - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            ok = n > 0;
+            done += ok ? static_cast<size_t>(n) : 0;
+        }
     }
-    std::fclose(f);
+    ::close(fd);
     return ok;
 }
 

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <getopt.h>
 
 #include "platform/print_device.h"
@@ -30,6 +32,8 @@ enum LongOnly : int {
     kOptSaveProject,
     kOptProject,
     kOptLayoutJson,
+    kOptForce,
+    kOptArrangeLimit,
     kOptHelp,
     kOptVersion,
 };
@@ -53,6 +57,8 @@ const option kLongOptions[] = {
     {"save-project", required_argument, nullptr, kOptSaveProject},
     {"project", required_argument, nullptr, kOptProject},
     {"layout-json", no_argument, nullptr, kOptLayoutJson},
+    {"force", no_argument, nullptr, kOptForce},
+    {"arrange-limit", required_argument, nullptr, kOptArrangeLimit},
     {"help", no_argument, nullptr, kOptHelp},
     {"version", no_argument, nullptr, kOptVersion},
     {nullptr, 0, nullptr, 0},
@@ -242,6 +248,14 @@ ParseResult parseCommandLine(int argc, char** argv) {
             break;
         case kOptProject: takeName(o.project, value, "--project", "a file name"); break;
         case kOptLayoutJson: o.layoutJson = true; break;
+        case kOptForce: o.force = true; break;
+        case kOptArrangeLimit:
+            if (!parseInt(value, 0, 86400, number)) {
+                fail("invalid time limit '" + value +
+                     "' for --arrange-limit: expected seconds from 0 (no limit) to 86400");
+            }
+            o.arrangeLimit = static_cast<int>(number);
+            break;
         case kOptHelp: o.help = true; break;
         case kOptVersion: o.version = true; break;
         case ':':
@@ -286,7 +300,23 @@ ParseResult parseCommandLine(int argc, char** argv) {
     return result;
 }
 
-std::string helpText(const char* program) {
+std::string pageSizeProblem(int width, int height, int dpiX, int dpiY) {
+    const double across = static_cast<double>(width) / std::max(dpiX, 1);
+    const double down = static_cast<double>(height) / std::max(dpiY, 1);
+    if (across <= kMaxPageInches && down <= kMaxPageInches &&
+        static_cast<long long>(width) * height <= kMaxPageArea) {
+        return {};
+    }
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "a page of %d x %d dots (%.1f x %.1f inches at %d x %d dpi) is larger than "
+                  "the raster printer draws: at most %d inches a side and %lld million dots in "
+                  "all",
+                  width, height, across, down, dpiX, dpiY, kMaxPageInches, kMaxPageArea / 1000000);
+    return text;
+}
+
+std::string helpText(const char* program, const std::string& readBound) {
     std::string p = program;
     return "Usage: " + p + " [OPTION]... IMAGE|FOLDER...\n" +
            "Lay images out on printer pages and print them. A folder stands for the\n"
@@ -314,6 +344,11 @@ std::string helpText(const char* program) {
            "      --fixed-size       keep the images' sizes when arranging\n"
            "      --no-rotation      never turn images when arranging\n"
            "      --border INCHES    space between images\n"
+           "      --arrange-limit S  let the arranger think at most S seconds (default " +
+           std::to_string(kDefaultArrangeLimit) +
+           ";\n"
+           "                         0: no limit); past it the images print as placed\n"
+           "                         and the exit status is 1\n"
            "\n"
            "Printing (defaults from the saved preferences):\n"
            "      --quality Q        resize buffer: Q percent (1 to 100) of the budget\n"
@@ -326,10 +361,20 @@ std::string helpText(const char* program) {
            "                         besides it are laid out on pages of their own\n"
            "      --layout-json      write the laid-out job as JSON (in dots) on standard\n"
            "                         output instead of printing\n"
+           "      --force            replace an output file even when it is one of the\n"
+           "                         images to print or is not a file of the output's\n"
+           "                         kind (a PDF, a PNG page, a print project)\n"
            "      --help             show this help and exit\n"
            "      --version          show the version and exit\n"
            "\n"
-           "Progress and messages go to standard error.\n"
+           "Progress and messages go to standard error. An output file takes its name\n"
+           "only when it is complete; a link is followed to the file it names, and a\n"
+           "device or pipe is written to in place. Inputs must be regular files.\n"
+           "\n"
+           "Limits: a raster page is at most " + std::to_string(kMaxPageInches) +
+           " inches a side and " + std::to_string(kMaxPageArea / 1000000) +
+           " million dots in all.\n" + readBound +
+           "\n"
            "\n"
            "Exit status:\n"
            "  0    everything was printed\n"

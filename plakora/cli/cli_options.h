@@ -16,6 +16,18 @@ enum ExitCode : int {
     kExitInterrupted = 130,
 };
 
+constexpr int kDefaultArrangeLimit = 60;
+
+// The largest raster page: wider or longer than any printer's paper or roll
+// would take, and a page of this many dots (3 bytes each while it is drawn)
+// is still written in a minute or two.
+constexpr int kMaxPageInches = 120;
+constexpr long long kMaxPageArea = 1000LL * 1000 * 1000;
+
+// Why a raster page of this size in dots at these resolutions is refused;
+// empty when it is within the limits.
+std::string pageSizeProblem(int width, int height, int dpiX, int dpiY);
+
 struct CliOptions {
     std::optional<std::string> printer; // -p, --printer
     std::optional<std::string> pdf;     // --pdf FILE
@@ -35,6 +47,12 @@ struct CliOptions {
     std::optional<std::string> saveProject;
     std::optional<std::string> project;
     bool layoutJson = false;
+    // Replace an output file that is one of the inputs or not of the output's
+    // kind.
+    bool force = false;
+    // Seconds the arranger may think before the images print as placed; 0
+    // for no limit.
+    int arrangeLimit = kDefaultArrangeLimit;
     bool help = false;
     bool version = false;
     std::vector<std::string> inputs; // images and folders, in the order given
@@ -56,7 +74,8 @@ std::optional<int> paperByName(const std::string& name);
 // The names --paper accepts, for messages.
 const char* paperNames();
 
-std::string helpText(const char* program);
+// The help text; readBound describes the memory a picture may take to read.
+std::string helpText(const char* program, const std::string& readBound = std::string());
 std::string versionText();
 
 } // namespace plakora::cli

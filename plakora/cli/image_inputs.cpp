@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+#include "plakora/cli/output_checks.h"
 #include "plakora/print/strings.h"
 #include "plakora/selection/image_loader.h"
 
@@ -87,6 +88,11 @@ ExpandedInputs expandInputs(const std::vector<std::string>& inputs) {
                 result.problems.push_back({input, "the folder holds no supported images"});
             }
             result.images.insert(result.images.end(), found.begin(), found.end());
+        } else if (!S_ISREG(st.st_mode)) {
+            // Never opened: reading a pipe would wait for a writer for ever.
+            std::string reason;
+            isRegularInput(path, reason);
+            result.problems.push_back({input, reason});
         } else if (!IsSupportedImage(path)) {
             result.problems.push_back({input, "not a supported image file"});
         } else {

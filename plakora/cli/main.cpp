@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "plakora/cli/cli_options.h"
 #include "plakora/cli/image_inputs.h"
 #include "plakora/cli/layout_json.h"
+#include "plakora/cli/output_checks.h"
 #include "plakora/cli/progress_line.h"
 #include "plakora/print/arrange_worker.h"
 #include "plakora/print/auto_arranger.h"
@@ -52,6 +54,9 @@ void catchInterrupts() {
     sa.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // A closed terminal ends the run as an interrupt does: the document is
+    // abandoned and nothing is left behind.
+    sigaction(SIGHUP, &sa, nullptr);
 }
 
 // Runs the program over the whole command; one object so that the message
@@ -80,6 +85,7 @@ public:
 
 private:
     bool openPrinter(bool landscape);
+    bool checkOutputs(const std::vector<std::string>& read);
     void loadProjectPixels(PrintJob& job);
     void layOut(PrintJob& job);
     bool arrange(PrintJob& job);
@@ -96,17 +102,30 @@ private:
     std::string printerName_;
 };
 
-// Shows the arranger's run: which page, and "Images don't fit" as a problem
-// of that page.
+// Shows the arranger's run: which page, how far and for how long, and
+// "Images don't fit" as a problem of that page. The worker reports on its
+// thread and the waiting loop on the main thread, so the line is drawn under
+// a lock.
 class ArrangeReport : public plakora::ArrangeObserver {
 public:
-    ArrangeReport(cli::ProgressLine& line, int pageCount, bool& failed)
-        : line_(line), pageCount_(pageCount), failed_(failed) {}
-    void currentPageChanged(int page) override { page_ = page; }
-    void pageLabelChanged(const std::string&) override { draw(0); }
-    void progressChanged(int percent) override { draw(percent); }
+    ArrangeReport(cli::ProgressLine& line, int pageCount)
+        : line_(line), pageCount_(pageCount), started_(std::chrono::steady_clock::now()) {}
+    void currentPageChanged(int page) override {
+        std::lock_guard lock(mutex_);
+        page_ = page;
+    }
+    void pageLabelChanged(const std::string&) override {
+        std::lock_guard lock(mutex_);
+        draw();
+    }
+    void progressChanged(int percent) override {
+        std::lock_guard lock(mutex_);
+        percent_ = percent;
+        draw();
+    }
     void statusShown(int stringId) override {
         if (stringId == plakora::kStringImagesDontFit) {
+            std::lock_guard lock(mutex_);
             line_.message("page " + std::to_string(page_ + 1) + ": " +
                           plakora::arrangeString(stringId) +
                           "; its images keep the places they had");
@@ -114,15 +133,53 @@ public:
         }
     }
 
-private:
-    void draw(int percent) {
-        line_.show(percent, "arranging page " + std::to_string(page_ + 1) + " of " +
-                                std::to_string(pageCount_));
+    // Called while waiting: the time spent shows on a terminal every
+    // second, and as a line every ten seconds otherwise, so a long search
+    // never looks like a hang.
+    void tick() {
+        std::lock_guard lock(mutex_);
+        const int seconds = elapsedSeconds();
+        if (seconds == shownSeconds_) {
+            return;
+        }
+        shownSeconds_ = seconds;
+        if (line_.terminal()) {
+            draw();
+        } else if (seconds > 0 && seconds % 10 == 0) {
+            line_.note("arranging page " + std::to_string(page_ + 1) + " of " +
+                       std::to_string(pageCount_) + ": " + std::to_string(percent_) + "% after " +
+                       std::to_string(seconds) + " s");
+        }
     }
+    int elapsedSeconds() const {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
+                                    std::chrono::steady_clock::now() - started_)
+                                    .count());
+    }
+    int page() {
+        std::lock_guard lock(mutex_);
+        return page_;
+    }
+    bool failed() {
+        std::lock_guard lock(mutex_);
+        return failed_;
+    }
+
+private:
+    void draw() {
+        const int seconds = elapsedSeconds();
+        line_.show(percent_, "arranging page " + std::to_string(page_ + 1) + " of " +
+                                 std::to_string(pageCount_) +
+                                 (seconds > 0 ? " (" + std::to_string(seconds) + " s)" : ""));
+    }
+    std::mutex mutex_;
     cli::ProgressLine& line_;
     int pageCount_;
-    bool& failed_;
+    std::chrono::steady_clock::time_point started_;
+    bool failed_ = false;
     int page_ = 0;
+    int percent_ = 0;
+    int shownSeconds_ = 0;
 };
 
 // Follows the print: a bar with the page and the file on a terminal, a line
@@ -189,6 +246,28 @@ void appendPages(PrintJob& to, PrintJob& from) {
     from.clearImages();
 }
 
+// The files the run writes besides the raster pages: refused before
+// anything is read or printed when they would replace one of the files read
+// or a file of another kind.
+bool Run::checkOutputs(const std::vector<std::string>& read) {
+    std::vector<std::pair<std::string, cli::OutputRule>> outputs;
+    if (o_.pdf && !o_.layoutJson) {
+        outputs.push_back({*o_.pdf, {"--pdf", "a PDF file", cli::kPdfSignature}});
+    }
+    const std::string project = cli::projectSignature();
+    if (o_.saveProject) {
+        outputs.push_back({*o_.saveProject, {"--save-project", "a print project", project}});
+    }
+    for (const auto& [path, rule] : outputs) {
+        const std::string problem = cli::outputProblem(path, rule, read, o_.force);
+        if (!problem.empty()) {
+            line_.message(problem);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Run::openPrinter(bool landscape) {
     platform::DeviceSettings wanted;
     wanted.paper = o_.paper.value_or(platform::kPaperA4);
@@ -218,6 +297,12 @@ bool Run::openPrinter(bool landscape) {
                 line_.message("the raster printer does not know that paper");
                 return false;
             }
+        }
+        const std::string tooLarge = cli::pageSizeProblem(
+            device->printableWidth(), device->printableHeight(), device->dpiX(), device->dpiY());
+        if (!tooLarge.empty()) {
+            line_.message(tooLarge);
+            return false;
         }
     } else {
         const std::string pdfName = platform::Printers::kPdfPrinterName;
@@ -303,23 +388,38 @@ bool Run::arrange(PrintJob& job) {
     plakora::AutoArranger arranger;
     plakora::ArrangeWorker worker(job, arranger);
     worker.setNoticeTime(std::chrono::milliseconds(0));
-    bool failed = false;
-    ArrangeReport report(line_, job.pageCount(), failed);
-    // On a thread of its own, so that an interrupt can stop a long search.
+    ArrangeReport report(line_, job.pageCount());
+    // On a thread of its own, so that an interrupt or the time limit can
+    // stop a long search; the page being arranged then keeps its places.
     worker.start(a, setup_.metrics(), plakora::ArrangeWorker::Position{}, report);
-    bool stopped = false;
+    bool interrupted = false, timedOut = false;
     while (worker.running()) {
-        if (gInterrupted.load() && !stopped) {
-            worker.requestStop();
-            stopped = true;
+        if (!interrupted && !timedOut) {
+            if (gInterrupted.load()) {
+                worker.requestStop();
+                interrupted = true;
+            } else if (o_.arrangeLimit > 0 && report.elapsedSeconds() >= o_.arrangeLimit) {
+                worker.requestStop();
+                timedOut = true;
+            }
         }
+        report.tick();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     worker.wait();
-    if (failed) {
+    if (report.failed()) {
         partial_ = true;
     }
-    return !stopped;
+    if (timedOut && !interrupted) {
+        line_.finish();
+        const int page = report.page() + 1;
+        line_.message("the arranger stopped after " + std::to_string(o_.arrangeLimit) +
+                      " s (--arrange-limit): the images of page " + std::to_string(page) +
+                      (page < job.pageCount() ? " and the pages after it" : "") +
+                      " print as they were placed");
+        partial_ = true;
+    }
+    return !interrupted;
 }
 
 // As the layout page does when it opens: the images go N to a page, every
@@ -380,6 +480,19 @@ int Run::exec() {
     for (const cli::InputProblem& p : inputs.problems) {
         report(p.path, p.reason);
     }
+    // Every file read, for the checks of the files written.
+    std::vector<std::string> read = inputs.images;
+    for (const PrintPage& p : job.pages()) {
+        for (const ImageEntry& e : p.entries()) {
+            read.emplace_back(e.path);
+        }
+    }
+    if (o_.project) {
+        read.push_back(*o_.project);
+    }
+    if (!checkOutputs(read)) {
+        return cli::kExitUsage;
+    }
     PrintJob fresh;
     const auto loading = [&](size_t i, size_t n) {
         line_.show(static_cast<int>(i * 100 / n), plakora::loadString(plakora::kStrLoadingImages));
@@ -402,6 +515,25 @@ int Run::exec() {
     }
     PrintJob& arranged = keepProject ? fresh : job;
     layOut(arranged);
+    if (o_.raster && !o_.layoutJson) {
+        // The page files the print will write, checked as --pdf's file is.
+        int pages = job.pageCount();
+        if (keepProject) {
+            for (const PrintPage& p : fresh.pages()) {
+                pages += p.empty() ? 0 : 1;
+            }
+        }
+        platform::RasterPrintDevice names(*o_.raster, 1, 1, 1, 1);
+        for (int page = 1; page <= pages; ++page) {
+            const std::string problem = cli::outputProblem(
+                names.pagePath(page), {"--raster", "a PNG file", cli::kPngSignature}, read,
+                o_.force);
+            if (!problem.empty()) {
+                line_.message(problem);
+                return cli::kExitUsage;
+            }
+        }
+    }
     // A border typed on the command line must leave room for the images of
     // the fullest page, as the preferences dialog requires of a typed one.
     if (o_.border) {

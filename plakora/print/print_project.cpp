@@ -16,6 +16,7 @@
 #include "plakora/print/project_archive.h"
 #include "plakora/print/strings.h"
 #include "platform/message_box.h"
+#include "platform/output_file.h"
 #include "tavix/tavix.h"
 
 namespace plakora {
@@ -91,62 +92,38 @@ bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
     return true;
 }
 
-mode_t newFileMode() {
-    const mode_t mask = umask(022);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 // Writes the bytes under path so that the name only ever names a complete
-// file: a temporary file beside it, flushed, then renamed over it. A device
-// or pipe under the name is written to directly; a link is followed, so the
-// file it names is the one replaced.
-bool replaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::string target = path;
-    if (char resolved[PATH_MAX]; realpath(path.c_str(), resolved)) {
-        target = resolved;
+// file, and a run killed half-way leaves nothing behind (see OutputFile). A
+// device or pipe under the name is written to in place; a link is followed,
+// so the file it names is the one replaced. False with the reason.
+bool replaceFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& reason) {
+    platform::OutputFile out;
+    bool ok = out.open(path);
+    if (ok && !writeAll(out.fd(), bytes)) {
+        out.fail(errno);
+        ok = false;
     }
-    struct stat existing {};
-    if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) {
-            return false;
-        }
-        const bool ok = writeAll(fd, bytes);
-        return ::close(fd) == 0 && ok;
-    }
-    const size_t slash = target.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    // Hidden and without the ".prp" ending, so no list takes it for a project.
-    std::string temp = folder + "." + base + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = fchmod(fd, newFileMode()) == 0 && writeAll(fd, bytes) && fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
+    ok = ok && out.commit();
     if (!ok) {
-        ::unlink(temp.c_str());
+        reason = out.error();
     }
     return ok;
 }
 
 // --- reading -----------------------------------------------------------------
 
-// The whole file, or none when it cannot be read or is larger than any
-// project.
-std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
+// The whole file, or none with the reason when it cannot be read or is
+// larger than any project.
+std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, std::string& reason) {
     // Non-blocking, so a pipe under the name cannot stall the caller.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
+        reason = std::strerror(errno);
         return std::nullopt;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<unsigned long long>(st.st_size) > kMaxProjectBytes) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = "it is not a regular file";
         ::close(fd);
         return std::nullopt;
     }
@@ -157,7 +134,13 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n < 0 || bytes.size() + static_cast<size_t>(n) > kMaxProjectBytes) {
+        if (n < 0) {
+            reason = std::strerror(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (bytes.size() + static_cast<size_t>(n) > kMaxProjectBytes) {
+            reason = loadString(kStrProjectDamaged);
             ::close(fd);
             return std::nullopt;
         }
@@ -389,11 +372,12 @@ std::optional<DecodedProject> DecodeProject(const std::vector<uint8_t>& bytes) {
 }
 
 bool SaveProject(const PrintJob& job, const ProjectLayout& layout, const std::string& path) {
-    if (replaceFile(path, EncodeProject(job, layout))) {
+    std::string reason;
+    if (replaceFile(path, EncodeProject(job, layout), reason)) {
         return true;
     }
     platform::showMessage(kStrProjectSaveFailed,
-                          formatString(kStrProjectSaveFailed, path.c_str()),
+                          formatString(kStrProjectSaveFailed, path.c_str(), reason.c_str()),
                           platform::MessageIcon::Error);
     return false;
 }
@@ -428,7 +412,8 @@ bool SaveLastPrint(const PrintJob& job, const ProjectLayout& layout, const Previ
         const std::string picturePath = ProjectPicturePath(projectPath);
         if (!WriteImage(picturePath.c_str(), &picture->info.header, picture->bits.data())) {
             platform::showMessage(kStrProjectSaveFailed,
-                                  formatString(kStrProjectSaveFailed, picturePath.c_str()),
+                                  formatString(kStrProjectSaveFailed, picturePath.c_str(),
+                                               "the picture could not be written"),
                                   platform::MessageIcon::Error);
             return false;
         }
@@ -438,12 +423,16 @@ bool SaveLastPrint(const PrintJob& job, const ProjectLayout& layout, const Previ
 
 bool LoadProject(PrintJob& job, const std::string& path, ProjectLayout& layout) {
     std::optional<DecodedProject> project;
-    if (auto bytes = readWholeFile(path)) {
+    std::string reason;
+    if (auto bytes = readWholeFile(path, reason)) {
         project = DecodeProject(*bytes);
+        if (!project) {
+            reason = loadString(kStrProjectDamaged);
+        }
     }
     if (!project) {
         platform::showMessage(kStrProjectReadFailed,
-                              formatString(kStrProjectReadFailed, path.c_str()),
+                              formatString(kStrProjectReadFailed, path.c_str(), reason.c_str()),
                               platform::MessageIcon::Error);
         return false;
     }
@@ -482,7 +471,8 @@ bool LoadProject(PrintJob& job, const std::string& path, ProjectLayout& layout) 
 bool ReadProjectSummary(const std::string& path, std::vector<std::string>* paths,
                         std::string& summary) {
     std::optional<DecodedProject> project;
-    if (auto bytes = readWholeFile(path)) {
+    std::string reason;
+    if (auto bytes = readWholeFile(path, reason)) {
         project = DecodeProject(*bytes);
     }
     if (!project) {

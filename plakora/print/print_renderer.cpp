@@ -129,9 +129,9 @@ PrintResult PrintRenderer::printJob(PrintJob& job, const PrintOptions& options) 
     }
 
     if (!device_.startDoc(loadString(kStrDocumentName))) {
-        platform::showMessage(kStrStartDocFailed, loadString(kStrStartDocFailed));
+        deviceFailed(kStrStartDocFailed);
         if (!device_.endDoc()) {
-            platform::showMessage(kStrEndDocFailed, loadString(kStrEndDocFailed));
+            deviceFailed(kStrEndDocFailed);
         }
         return result;
     }
@@ -139,7 +139,7 @@ PrintResult PrintRenderer::printJob(PrintJob& job, const PrintOptions& options) 
     bool lastPageEnded = false;
     for (int p = 0; p < job.pageCount(); ++p) {
         if (!device_.startPage()) {
-            platform::showMessage(kStrStartPageFailed, loadString(kStrStartPageFailed));
+            deviceFailed(kStrStartPageFailed);
             device_.abortDoc();
             result.failedImages = failed_;
             return result;
@@ -152,15 +152,26 @@ PrintResult PrintRenderer::printJob(PrintJob& job, const PrintOptions& options) 
         }
         lastPageEnded = device_.endPage();
         if (!lastPageEnded) {
-            platform::showMessage(kStrEndPageFailed, loadString(kStrEndPageFailed));
+            deviceFailed(kStrEndPageFailed);
         }
     }
-    if (!device_.endDoc()) {
-        platform::showMessage(kStrEndDocFailed, loadString(kStrEndDocFailed));
+    // A document that could not be finished was not printed, whatever its
+    // pages did: its file or its queue never got it.
+    const bool ended = device_.endDoc();
+    if (!ended) {
+        deviceFailed(kStrEndDocFailed);
     }
-    result.printed = lastPageEnded;
+    result.printed = lastPageEnded && ended;
     result.failedImages = failed_;
     return result;
+}
+
+void PrintRenderer::deviceFailed(int stringId) {
+    std::string reason = device_.lastError();
+    if (reason.empty()) {
+        reason = loadString(kStrPrinterGaveNoReason);
+    }
+    platform::showMessage(stringId, formatString(stringId, reason.c_str()));
 }
 
 bool PrintRenderer::printPage(PrintJob& job, int pageIndex) {

@@ -88,6 +88,8 @@ private:
     bool isCancelled();
     void progress(int percent);
     bool printImage(PrintJob& job, ImageEntry& entry, int pageIndex);
+    // Shows the message of a failed document or page call with the device's reason.
+    void deviceFailed(int stringId);
 
     platform::PrintDevice& device_;
     PrinterMetrics metrics_;

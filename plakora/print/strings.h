@@ -6,11 +6,12 @@
 namespace plakora {
 
 enum StringId : int {
-    kStrLoadFailed = 114,          // "Error occured while loading file"
+    kStrLoadFailed = 114,          // "Error occurred while loading file"
     kStrNoImages = 118,            // "You should choose images to print"
     kStrNoPrinters = 125,          // "You don't have any printers installed."
-    kStrDefaultPrinterError = 126, // "Error occured while retrieving your default printer properties."
+    kStrDefaultPrinterError = 126, // "Error occurred while retrieving ..."
     kStrDocumentName = 133,        // "Plakora Pro page"
+    // The document and page calls that failed, each with the printer's reason (%s).
     kStrStartDocFailed = 134,
     kStrStartPageFailed = 135,
     kStrEndPageFailed = 136,
@@ -39,10 +40,12 @@ enum StringId : int {
     kStrMonthNames = 57370,   // "JanFebMar..."
     kStrDialogError = 57378,  // "Error creating dialog"
     kStrLoadingImages = 57379, // "Loading images..."
-    kStrProjectSaveFailed = 57400, // "Could not save the print project %s"
-    kStrProjectReadFailed = 57401, // "Could not read the print project %s"
+    kStrProjectSaveFailed = 57400, // "Could not save the print project %s: %s" (path, reason)
+    kStrProjectReadFailed = 57401, // "Could not read the print project %s: %s" (path, reason)
     kStrImageUnreadable = 57410,   // "File %s cannot be read: it is damaged or not an image"
-    kStrImageNoMemory = 57411      // "Not enough memory to print %s"
+    kStrImageNoMemory = 57411,     // "Not enough memory to print %s"
+    kStrProjectDamaged = 57412,    // the reason of 57401 for a file that is no sound project
+    kStrPrinterGaveNoReason = 57413
 };
 
 // The text of a string; empty for a number the table does not hold.

@@ -5,8 +5,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -244,11 +251,14 @@ TEST_F(PlakoraPrint, BadInputsAreReportedAndTheRestIsPrinted) {
         const char* says;
     } cases[] = {
         {"missing file", dir.file("gone.jpg"), "No such file or directory"},
-        {"text named .jpg", text, "Error occured while loading file"},
-        {"truncated JPEG", cut, "Error occured while loading file"},
+        {"text named .jpg", text, "Error occurred while loading file"},
+        {"truncated JPEG", cut, "Error occurred while loading file"},
         {"not an image", dir.file("list.txt"), "not a supported image file"},
+        // Never opened: reading it would wait for a writer for ever.
+        {"a pipe named .jpg", dir.file("pipe.jpg"), "a pipe, not a file: it is not read"},
     };
     ASSERT_TRUE(ts::writeFile(dir.file("list.txt"), {'x'}));
+    ASSERT_EQ(mkfifo(dir.file("pipe.jpg").c_str(), 0600), 0);
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -453,3 +463,254 @@ TEST_F(PlakoraPrint, FoldersStandForTheirImagesByName) {
 }
 
 } // namespace
+
+// --- Output files, failures to finish, signals and limits ---------------------
+
+// The names in a folder, hidden ones too.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool startsWith(const std::vector<uint8_t>& bytes, const std::string& head) {
+    return bytes.size() >= head.size() &&
+           std::equal(head.begin(), head.end(), bytes.begin(),
+                      [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+}
+
+TEST_F(PlakoraPrint, AnOutputNeverReplacesAnInputOrAFileOfAnotherKind) {
+    const std::string photo = image("photo.jpg", "300x200", "#ff0000");
+    const std::vector<uint8_t> photoBytes = ts::readFile(photo);
+    const std::string notes = dir.file("notes.txt");
+    ASSERT_TRUE(ts::writeFile(notes, {'k', 'e', 'e', 'p'}));
+    std::filesystem::create_directory(dir.file("pages"));
+    const std::string strayPage = dir.file("pages/page-001.png");
+    ASSERT_TRUE(ts::writeFile(strayPage, {'m', 'i', 'n', 'e'}));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string kept;  // a file that must stay as it was
+        const char* says;
+    } cases[] = {
+        // The user forgot the output's name: the photo is the output.
+        {"the output is one of the photos", {"--pdf", photo, photo}, photo,
+         "is one of the files to print"},
+        {"an existing file that is no PDF", {"--pdf", notes, photo}, notes, "is not a PDF file"},
+        {"a project over a photo", {"--raster", dir.file("r"), "--save-project", photo, photo},
+         photo, "is one of the files to print"},
+        {"a page file that is no PNG", {"--raster", dir.file("pages"), photo}, strayPage,
+         "is not a PNG file"},
+        {"a folder as the PDF", {"--pdf", dir.path(), photo}, photo, "is a folder"},
+        {"a folder that does not exist", {"--pdf", dir.file("none/out.pdf"), photo}, photo,
+         "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> before = ts::readFile(c.kept);
+        const ts::ProcessResult r = run(c.args);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(ts::readFile(c.kept), before);
+    }
+    EXPECT_EQ(ts::readFile(photo), photoBytes);
+
+    // Said with --force, the file is replaced; an earlier PDF always is.
+    ASSERT_EQ(run({"--force", "--pdf", notes, photo}).exitCode, 0);
+    EXPECT_TRUE(startsWith(ts::readFile(notes), "%PDF-"));
+    ASSERT_EQ(run({"--pdf", notes, photo}).exitCode, 0);
+    ASSERT_EQ(run({"--force", "--raster", dir.file("pages"), "--dpi", "100", photo}).exitCode, 0);
+    EXPECT_TRUE(startsWith(ts::readFile(strayPage), "\x89PNG"));
+}
+
+TEST_F(PlakoraPrint, LinksAreFollowedAndDevicesAndPipesWrittenInPlace) {
+    const std::string photo = image("photo.jpg", "300x200", "#00ff00");
+    // A link to a file yet to be made: the file it names is written, the
+    // link stays a link.
+    const std::string link = dir.file("link.pdf");
+    std::filesystem::create_directory(dir.file("real"));
+    std::filesystem::create_symlink("real/out.pdf", link);
+    ASSERT_EQ(run({"--pdf", link, "--dpi", "100", photo}).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(startsWith(ts::readFile(dir.file("real/out.pdf")), "%PDF-"));
+
+    // A device stays a device.
+    const ts::ProcessResult toNull = run({"--pdf", "/dev/null", "--dpi", "100", photo});
+    EXPECT_EQ(toNull.exitCode, 0) << toNull.err;
+    struct stat st {};
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    // A pipe gets the whole document and stays a pipe.
+    const std::string pipe = dir.file("pipe.pdf");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        std::ifstream in(pipe, std::ios::binary);
+        received.assign(std::istreambuf_iterator<char>(in), {});
+    });
+    const ts::ProcessResult toPipe = run({"--pdf", pipe, "--dpi", "100", photo});
+    reader.join();
+    EXPECT_EQ(toPipe.exitCode, 0) << toPipe.err;
+    EXPECT_EQ(received.rfind("%PDF-", 0), 0u);
+    EXPECT_NE(received.find("%%EOF"), std::string::npos);
+    ASSERT_EQ(stat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(PlakoraPrint, ADocumentThatCannotBeFinishedIsAFailureWithItsReason) {
+    const std::string a = image("a.jpg", "900x600", "#ff0000");
+    const std::string b = image("b.jpg", "600x900", "#0000ff");
+    // Files may not grow past 20 kB, with the signal for it ignored: each
+    // write past the limit fails with "File too large".
+    std::filesystem::create_directory(dir.file("out"));
+    const std::string limited = "trap '' XFSZ; ulimit -f 20; exec \"$0\" \"$@\"";
+    struct Case {
+        const char* name;
+        std::vector<std::string> output;
+        std::string path; // named in the message
+    } cases[] = {
+        {"PDF", {"--pdf", dir.file("out/a.pdf")}, dir.file("out/a.pdf")},
+        // The page is drawn in a scratch file of the output's folder first.
+        {"raster page", {"--raster", dir.file("out"), "--dpi", "150"}, dir.file("out")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"sh", "-c", limited, PLAKORA_PRINT_PATH};
+        args.insert(args.end(), c.output.begin(), c.output.end());
+        args.insert(args.end(), {a, b});
+        const ts::ProcessResult r = ts::runProcess(args);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("'" + c.path), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("': File too large"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("printed 2 images"), std::string::npos) << r.err;
+        EXPECT_TRUE(namesIn(dir.file("out")).empty());
+    }
+
+    // A full disk, where this machine lets the test mount one.
+    const std::string small = dir.file("small");
+    std::filesystem::create_directory(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=256k") != 0) {
+        GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    const ts::ProcessResult full = run({"--pdf", small + "/out.pdf", a, b});
+    const std::vector<std::string> left = namesIn(small);
+    umount(small.c_str());
+    EXPECT_EQ(full.exitCode, 1) << full.err;
+    EXPECT_NE(full.err.find("cannot write '" + small + "/out.pdf': No space left on device"),
+              std::string::npos)
+        << full.err;
+    EXPECT_TRUE(left.empty());
+}
+
+// Starts plakora-print, waits until its standard error shows the text, sends
+// the signal and answers how the program ended: its exit status, or 1000 + the
+// signal that ended it.
+int signalWhenSaid(std::vector<std::string> args, const std::string& text, int signal) {
+    int err[2];
+    if (pipe(err) != 0) {
+        return -1;
+    }
+    args.insert(args.begin(), PLAKORA_PRINT_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(err[1], STDERR_FILENO);
+        close(err[0]);
+        close(err[1]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(err[1]);
+    std::string said;
+    char buffer[4096];
+    ssize_t n = 0;
+    bool sent = false;
+    while ((n = read(err[0], buffer, sizeof buffer)) > 0) {
+        said.append(buffer, static_cast<size_t>(n));
+        if (!sent && said.find(text) != std::string::npos) {
+            kill(pid, signal);
+            sent = true;
+        }
+    }
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!sent) {
+        return -2;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+TEST_F(PlakoraPrint, HangUpAndKillLeaveNoFilesBehind) {
+    // Ten pages, long enough to print that the signal comes in the middle.
+    std::vector<std::string> photos;
+    for (int i = 0; i < 10; ++i) {
+        photos.push_back(image("p" + std::to_string(i) + ".jpg", "1500x1000", "#3366cc"));
+    }
+    const auto args = [&](std::vector<std::string> output) {
+        output.insert(output.end(), {"-n", "1", "--no-arrange"});
+        output.insert(output.end(), photos.begin(), photos.end());
+        return output;
+    };
+    // A closed terminal abandons the document as an interrupt does.
+    std::filesystem::create_directory(dir.file("hup"));
+    EXPECT_EQ(signalWhenSaid(args({"--pdf", dir.file("hup/out.pdf")}), "printing page 2", SIGHUP),
+              130);
+    EXPECT_TRUE(namesIn(dir.file("hup")).empty());
+    EXPECT_EQ(signalWhenSaid(args({"--raster", dir.file("hup"), "--dpi", "200"}),
+                             "printing page 2", SIGHUP),
+              130);
+    EXPECT_TRUE(namesIn(dir.file("hup")).empty());
+
+    // Killed outright, the run leaves only the pages it had finished: no
+    // half-written page, no hidden file.
+    std::filesystem::create_directory(dir.file("kill"));
+    EXPECT_EQ(signalWhenSaid(args({"--raster", dir.file("kill"), "--dpi", "200"}),
+                             "printing page 3", SIGKILL),
+              1000 + SIGKILL);
+    for (const std::string& name : namesIn(dir.file("kill"))) {
+        EXPECT_TRUE(name == "page-001.png" || name == "page-002.png") << name;
+    }
+    EXPECT_EQ(signalWhenSaid(args({"--pdf", dir.file("kill/out.pdf")}), "printing page 2",
+                             SIGKILL),
+              1000 + SIGKILL);
+    for (const std::string& name : namesIn(dir.file("kill"))) {
+        EXPECT_NE(name.find("page-00"), std::string::npos) << name;
+    }
+}
+
+TEST_F(PlakoraPrint, LimitsKeepARunFromTakingForEver) {
+    const std::string photo = image("photo.jpg", "300x200", "#ff0000");
+    // A page no printer takes is refused before anything is drawn.
+    const ts::ProcessResult huge =
+        run({"--raster", dir.file("huge"), "--dpi", "600", "--page", "100000x100000", photo});
+    EXPECT_EQ(huge.exitCode, 2);
+    EXPECT_NE(huge.err.find("larger than the raster printer draws"), std::string::npos)
+        << huge.err;
+    EXPECT_TRUE(!std::filesystem::exists(dir.file("huge")) || namesIn(dir.file("huge")).empty());
+
+    // Thirty images of many shapes at fixed sizes keep the arranger busy far
+    // longer than its limit of one second: it stops, says so, the images
+    // print where they were placed, and the run counts as a partial failure.
+    std::vector<std::string> args = {"--raster", dir.file("many"), "--dpi", "100",
+                                     "-n",       "30",             "--fixed-size",
+                                     "--arrange-limit", "1"};
+    for (int i = 0; i < 30; ++i) {
+        const int w = 40 + (i * 37) % 90, h = 40 + (i * 53) % 90;
+        args.push_back(image("m" + std::to_string(i) + ".png",
+                             std::to_string(w) + "x" + std::to_string(h), "#808080"));
+    }
+    const ts::ProcessResult slow = run(args);
+    EXPECT_EQ(slow.exitCode, 1) << slow.err;
+    EXPECT_NE(slow.err.find("the arranger stopped after 1 s (--arrange-limit)"), std::string::npos)
+        << slow.err;
+    EXPECT_NE(slow.err.find("printed 30 images on 1 page"), std::string::npos) << slow.err;
+}

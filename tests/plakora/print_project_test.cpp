@@ -101,9 +101,9 @@ Snapshot snapshot(const PrintJob& job) {
     return s;
 }
 
-std::string messageText(int id, const std::string& arg) {
+std::string messageText(int id, const std::string& arg, const std::string& reason = "") {
     char buf[8192];
-    std::snprintf(buf, sizeof buf, loadString(id), arg.c_str());
+    std::snprintf(buf, sizeof buf, loadString(id), arg.c_str(), reason.c_str());
     return buf;
 }
 
@@ -599,19 +599,25 @@ TEST_F(PrintProjectTest, DamagedFilesAreRefusedWholeAndTheJobStaysAsItWas) {
         EXPECT_EQ(layout.currentImagePath, "own");
         ASSERT_EQ(messages.messages().size(), 1u);
         EXPECT_EQ(messages.messages()[0].stringId, kStrProjectReadFailed);
-        EXPECT_EQ(messages.messages()[0].text, messageText(kStrProjectReadFailed, file));
+        EXPECT_EQ(messages.messages()[0].text,
+                  messageText(kStrProjectReadFailed, file, loadString(kStrProjectDamaged)));
 
         std::vector<std::string> paths = {"kept"};
         std::string summary = "old";
         EXPECT_FALSE(ReadProjectSummary(file, &paths, summary));
         EXPECT_EQ(paths, std::vector<std::string>{"kept"});
     }
-    // A file that is not there, and a folder under the name, are refused alike.
-    for (const std::string& name : {dir_.file("none.prp"), dir_.path()}) {
+    // A file that is not there, and a folder under the name, are refused
+    // alike, each with its own reason: neither is called damaged.
+    const std::pair<std::string, std::string> absent[] = {
+        {dir_.file("none.prp"), "No such file or directory"},
+        {dir_.path(), "it is not a regular file"}};
+    for (const auto& [name, reason] : absent) {
         ProjectLayout layout;
         platform::MessageRecorder messages;
         EXPECT_FALSE(LoadProject(job, name, layout));
         EXPECT_EQ(messages.ids(), std::vector<int>{kStrProjectReadFailed});
+        EXPECT_EQ(messages.messages()[0].text, messageText(kStrProjectReadFailed, name, reason));
         EXPECT_EQ(snapshot(job), before);
     }
 }
@@ -628,7 +634,9 @@ TEST_F(PrintProjectTest, FailedSaveLeavesNoHalfWrittenProject) {
         platform::MessageRecorder messages;
         const bool saved = SaveProject(job, ProjectLayout{}, file);
         const bool told = messages.ids() == std::vector<int>{kStrProjectSaveFailed} &&
-                          messages.messages()[0].text == messageText(kStrProjectSaveFailed, file);
+                          messages.messages()[0].text ==
+                              messageText(kStrProjectSaveFailed, file,
+                                          "cannot write '" + file + "': File too large");
         return saved ? 1 : told ? 0 : 2;
     });
     EXPECT_EQ(status, 0);

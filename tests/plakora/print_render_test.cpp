@@ -311,7 +311,9 @@ TEST_F(PrintRender, EveryProtocolFailureHasItsMessageAndOutcome) {
         {"second page cannot start", {{Call::StartPage, 2}}, {135}, false, true, {}},
         {"first page cannot end", {{Call::EndPage, 1}}, {136}, true, false, {2}},
         {"last page cannot end", {{Call::EndPage, 2}}, {136}, false, false, {1}},
-        {"document cannot end", {{Call::EndDoc, 0}}, {137}, true, false, {1, 2}},
+        // A document that cannot be finished is not printed, even with
+        // every page done.
+        {"document cannot end", {{Call::EndDoc, 0}}, {137}, false, false, {1, 2}},
         {"last page nor document",
          {{Call::EndPage, 2}, {Call::EndDoc, 0}},
          {136, 137},
@@ -339,8 +341,12 @@ TEST_F(PrintRender, EveryProtocolFailureHasItsMessageAndOutcome) {
         EXPECT_EQ(result.printed, c.printed);
         EXPECT_FALSE(result.cancelled);
         EXPECT_EQ(messages.ids(), c.messages);
+        // Each text says what failed and then the printer's reason.
         for (const platform::Message& m : messages.messages()) {
-            EXPECT_EQ(m.text, loadString(m.stringId));
+            const std::string format = loadString(m.stringId);
+            const std::string before = format.substr(0, format.find("%s"));
+            EXPECT_EQ(m.text.rfind(before, 0), 0u) << m.text;
+            EXPECT_NE(m.text.find("the printer refused"), std::string::npos) << m.text;
             EXPECT_EQ(m.icon, platform::MessageIcon::None);
         }
         EXPECT_EQ(device.calls(Call::AbortDoc).size(), c.aborted ? 1u : 0u);

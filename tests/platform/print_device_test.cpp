@@ -260,7 +260,7 @@ TEST(PdfPrinter, AnOutputThatCannotBeWrittenFails) {
              std::filesystem::create_directory(d.file("taken/inside"));
              return d.file("taken");
          },
-         AtEndDoc},
+         AtStartDoc},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -271,6 +271,10 @@ TEST(PdfPrinter, AnOutputThatCannotBeWrittenFails) {
         ASSERT_TRUE(device);
         if (c.failsAt == AtStartDoc) {
             EXPECT_FALSE(device->startDoc("doc"));
+            // The message names the file and the system's reason.
+            EXPECT_NE(device->lastError().find("cannot write '"), std::string::npos)
+                << device->lastError();
+            EXPECT_NE(device->lastError().find(": "), std::string::npos) << device->lastError();
         } else {
             ASSERT_TRUE(device->startDoc("doc"));
             ASSERT_TRUE(device->startPage());
