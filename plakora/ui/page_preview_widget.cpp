@@ -1,0 +1,276 @@
+#include "plakora/ui/page_preview_widget.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRubberBand>
+
+namespace plakora {
+
+PagePreviewWidget::PagePreviewWidget(LayoutEditor& editor, QWidget* parent)
+    : QWidget(parent), editor_(editor) {
+    setObjectName(QStringLiteral("c1078"));
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setMinimumSize(160, 160);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAccessibleName(QStringLiteral("Page preview"));
+}
+
+void PagePreviewWidget::setPageRect(const QRect& rect) {
+    pageRect_ = rect;
+    invalidate();
+}
+
+void PagePreviewWidget::invalidate() {
+    dirty_ = true;
+    update();
+}
+
+void PagePreviewWidget::setFrozen(bool frozen) {
+    frozen_ = frozen;
+    if (frozen) {
+        drag_ = Drag::None;
+        if (band_) {
+            band_->hide();
+        }
+    }
+    invalidate();
+}
+
+void PagePreviewWidget::compose() {
+    dirty_ = false;
+    const int w = pageRect_.width() - 2;
+    const int h = pageRect_.height() - 2;
+    PrintPage* page = editor_.page();
+    if (w <= 0 || h <= 0) {
+        pixmap_ = QPixmap();
+        return;
+    }
+    if (!page || page->empty()) {
+        pixmap_ = QPixmap(w, h);
+        pixmap_.fill(Qt::white);
+        picture_ = PreviewPicture();
+        return;
+    }
+    const std::vector<int> z = editor_.zOrder();
+    picture_ = PaintPagePreview(*page, editor_.backToFront(), z.empty() ? -1 : z.front(), w, h,
+                                editor_.metrics().previewScaleX, editor_.metrics().previewScaleY);
+    if (picture_.empty()) {
+        pixmap_ = QPixmap(w, h);
+        pixmap_.fill(Qt::white);
+        return;
+    }
+    const int stride = static_cast<int>(dibStride24(picture_.width()));
+    const QImage rows(picture_.bits.data(), picture_.width(), picture_.height(), stride,
+                      QImage::Format_BGR888);
+    // The picture's rows run bottom-up.
+    pixmap_ = QPixmap::fromImage(rows.mirrored(false, true));
+}
+
+void PagePreviewWidget::paintEvent(QPaintEvent*) {
+    if (dirty_ && !frozen_) {
+        compose();
+    }
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    if (pageRect_.isEmpty()) {
+        return;
+    }
+    p.setPen(QPen(palette().color(QPalette::Dark), 1));
+    p.drawRect(pageRect_.adjusted(0, 0, -1, -1));
+    const QPoint origin = pageOrigin();
+    if (!pixmap_.isNull()) {
+        p.drawPixmap(origin, pixmap_);
+    }
+    PrintPage* page = editor_.page();
+    if (frozen_ || !page) {
+        return;
+    }
+    p.setClipRect(rect());
+    p.translate(origin);
+    const double sx = editor_.metrics().previewScaleX, sy = editor_.metrics().previewScaleY;
+    for (const ImageEntry& e : page->entries()) {
+        if (!e.selected) {
+            continue;
+        }
+        const IntRect r = e.printRect(sx, sy);
+        const QRect q(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.drawRect(q.adjusted(0, 0, -1, -1));
+        CImageTracker t;
+        t.setRect(r);
+        const int s = CImageTracker::kHandleSize;
+        const int midX = (r.left + r.right) / 2, midY = (r.top + r.bottom) / 2;
+        const QPoint corners[] = {{r.left - s, r.top - s},      {r.right, r.top - s},
+                                  {r.right, r.bottom},          {r.left - s, r.bottom},
+                                  {midX - s / 2, r.top - s},    {r.right, midY - s / 2},
+                                  {midX - s / 2, r.bottom},     {r.left - s, midY - s / 2}};
+        for (const QPoint& c : corners) {
+            p.fillRect(QRect(c, QSize(s, s)), Qt::black);
+        }
+    }
+}
+
+bool PagePreviewWidget::insidePage(const QPoint& pp) const {
+    return pp.x() >= 0 && pp.y() >= 0 && pp.x() < pageRect_.width() - 2 &&
+           pp.y() < pageRect_.height() - 2;
+}
+
+void PagePreviewWidget::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || frozen_ || pageRect_.isEmpty()) {
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    const QPoint pp = toPage(e->position().toPoint());
+    const LayoutEditor::PressResult r =
+        editor_.press(pp.x(), pp.y(), (e->modifiers() & Qt::ControlModifier) != 0);
+    startPoint_ = pp;
+    if (r.what == LayoutEditor::Press::Track) {
+        drag_ = Drag::Track;
+        handle_ = r.handle;
+        startRect_ = editor_.tracker().rect;
+    } else if (r.what == LayoutEditor::Press::RubberBand) {
+        drag_ = Drag::Band;
+        if (!band_) {
+            band_ = new QRubberBand(QRubberBand::Rectangle, this);
+        }
+        band_->setGeometry(QRect(e->position().toPoint(), QSize()));
+        band_->show();
+    }
+    invalidate();
+    emit changed();
+}
+
+void PagePreviewWidget::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint pp = toPage(e->position().toPoint());
+    if (frozen_) {
+        return;
+    }
+    if (drag_ == Drag::Track) {
+        const QPoint d = pp - startPoint_;
+        ImageEntry* cur = editor_.currentImage();
+        if (!cur) {
+            return;
+        }
+        CImageTracker& t = editor_.tracker();
+        const IntRect moved = CImageTracker::dragged(startRect_, handle_, d.x(), d.y());
+        IntRect adjusted = t.adjust(moved, handle_, cur->centered != 0, cur->fitToMedia != 0);
+        if (handle_ == TrackerHit::Middle) {
+            // A move keeps the size even where the page's edge pins it.
+            adjusted.right = adjusted.left + (startRect_.right - startRect_.left);
+            adjusted.bottom = adjusted.top + (startRect_.bottom - startRect_.top);
+        }
+        if (adjusted == t.rect) {
+            return;
+        }
+        t.rect = adjusted;
+        editor_.trackerChanged();
+        invalidate();
+        emit changed();
+    } else if (drag_ == Drag::Band && band_) {
+        band_->setGeometry(QRect(startPoint_ + pageOrigin(), e->position().toPoint()).normalized());
+    } else {
+        updateCursor(pp);
+    }
+}
+
+void PagePreviewWidget::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        return;
+    }
+    const QPoint pp = toPage(e->position().toPoint());
+    if (drag_ == Drag::Track) {
+        editor_.applyGeometry();
+        editor_.resetTracker();
+    } else if (drag_ == Drag::Band) {
+        if (band_) {
+            band_->hide();
+        }
+        editor_.selectInside({startPoint_.x(), startPoint_.y(), pp.x(), pp.y()});
+    }
+    const bool was = drag_ != Drag::None;
+    drag_ = Drag::None;
+    if (was) {
+        invalidate();
+        emit changed();
+    }
+}
+
+void PagePreviewWidget::updateCursor(const QPoint& pp) {
+    PrintPage* page = editor_.page();
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (page && insidePage(pp)) {
+        for (int i : editor_.zOrder()) {
+            const ImageEntry& e = page->entries()[static_cast<size_t>(i)];
+            if (!e.selected) {
+                continue;
+            }
+            CImageTracker t;
+            t.setRect(e.printRect(editor_.metrics().previewScaleX, editor_.metrics().previewScaleY));
+            switch (t.hitTest(pp.x(), pp.y())) {
+            case TrackerHit::TopLeft:
+            case TrackerHit::BottomRight: shape = Qt::SizeFDiagCursor; break;
+            case TrackerHit::TopRight:
+            case TrackerHit::BottomLeft: shape = Qt::SizeBDiagCursor; break;
+            case TrackerHit::Top:
+            case TrackerHit::Bottom: shape = Qt::SizeVerCursor; break;
+            case TrackerHit::Left:
+            case TrackerHit::Right: shape = Qt::SizeHorCursor; break;
+            case TrackerHit::Middle: shape = Qt::SizeAllCursor; break;
+            case TrackerHit::None: continue;
+            }
+            break;
+        }
+    }
+    setCursor(shape);
+}
+
+// Tab and the arrow keys belong to the page's images, not to the focus chain.
+bool PagePreviewWidget::event(QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Tab && k->modifiers() == Qt::NoModifier) {
+            keyPressEvent(k);
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void PagePreviewWidget::keyPressEvent(QKeyEvent* e) {
+    if (frozen_ || !editor_.currentImage()) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    LayoutKey key;
+    switch (e->key()) {
+    case Qt::Key_Tab: key = LayoutKey::Tab; break;
+    case Qt::Key_Left: key = LayoutKey::Left; break;
+    case Qt::Key_Up: key = LayoutKey::Up; break;
+    case Qt::Key_Right: key = LayoutKey::Right; break;
+    case Qt::Key_Down: key = LayoutKey::Down; break;
+    case Qt::Key_Plus: key = LayoutKey::Plus; break;
+    case Qt::Key_Minus: key = LayoutKey::Minus; break;
+    case Qt::Key_Delete: key = LayoutKey::Delete; break;
+    case Qt::Key_A: key = LayoutKey::SelectAll; break;
+    default: QWidget::keyPressEvent(e); return;
+    }
+    const bool shift = (e->modifiers() & Qt::ShiftModifier) != 0;
+    if (!editor_.key(key, shift)) {
+        return;
+    }
+    invalidate();
+    if (key == LayoutKey::Delete) {
+        emit imagesDeleted();
+    }
+    if (!editor_.currentImage()) {
+        emit pageEmptied();
+    }
+    emit changed();
+}
+
+void PagePreviewWidget::resizeEvent(QResizeEvent*) { emit sizeChanged(); }
+
+} // namespace plakora

@@ -1,0 +1,77 @@
+// The layout page's preview: the printer page scaled into the control with
+// its images, the trackers of the selected images, and the mouse and keys
+// that move, resize and select them. The page picture is composed from the
+// images' cached preview pixels only when something changed, and never while
+// a worker owns the images.
+#pragma once
+
+#include <QPixmap>
+#include <QPoint>
+#include <QWidget>
+
+#include "plakora/print/image_tracker.h"
+#include "plakora/print/layout_editor.h"
+#include "plakora/print/page_preview.h"
+
+class QRubberBand;
+
+namespace plakora {
+
+class PagePreviewWidget : public QWidget {
+    Q_OBJECT
+public:
+    PagePreviewWidget(LayoutEditor& editor, QWidget* parent = nullptr);
+
+    // Where the page sits in the control (its frame; the page is 1 inside).
+    void setPageRect(const QRect& rect);
+    QRect pageRect() const { return pageRect_; }
+    // The page's origin in widget coordinates.
+    QPoint pageOrigin() const { return pageRect_.topLeft() + QPoint(1, 1); }
+    // Recompose the picture at the next paint.
+    void invalidate();
+    // While frozen the last picture is shown and input is ignored.
+    void setFrozen(bool frozen);
+    bool frozen() const { return frozen_; }
+    // The last composed page picture (the saved print's picture).
+    const PreviewPicture& picture() const { return picture_; }
+
+signals:
+    // The images moved, were resized or the selection changed; the fields
+    // follow.
+    void changed();
+    // A key emptied the page.
+    void pageEmptied();
+    // Delete removed images from the job.
+    void imagesDeleted();
+    void sizeChanged();
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void compose();
+    QPoint toPage(const QPoint& p) const { return p - pageOrigin(); }
+    bool insidePage(const QPoint& pagePoint) const;
+    void updateCursor(const QPoint& pagePoint);
+
+    LayoutEditor& editor_;
+    QRect pageRect_;
+    QPixmap pixmap_;
+    PreviewPicture picture_;
+    bool dirty_ = true;
+    bool frozen_ = false;
+
+    enum class Drag { None, Track, Band } drag_ = Drag::None;
+    TrackerHit handle_ = TrackerHit::None;
+    IntRect startRect_;
+    QPoint startPoint_;
+    QRubberBand* band_ = nullptr;
+};
+
+} // namespace plakora

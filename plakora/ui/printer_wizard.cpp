@@ -1,0 +1,136 @@
+#include "plakora/ui/printer_wizard.h"
+
+#include <QAbstractButton>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include "plakora/print/print_project.h"
+#include "plakora/ui/files_page.h"
+#include "plakora/ui/finish_page.h"
+#include "plakora/ui/layout_page.h"
+#include "plakora/ui/page_preview_widget.h"
+#include "plakora/ui/ui_strings.h"
+
+namespace plakora {
+
+namespace {
+
+// A picture drawn for each step: a sheet with photographs on it.
+QPixmap drawPicture(QSize size, int photos, QColor tint) {
+    QPixmap pm(size * 2);
+    pm.setDevicePixelRatio(2);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, tint.lighter(160));
+    g.setColorAt(1, tint);
+    p.fillRect(QRect(QPoint(), size), g);
+    const int w = size.width();
+    const QRectF sheet(w * 0.2, size.height() * 0.12, w * 0.6, w * 0.6 * 1.41);
+    p.setPen(QPen(QColor(60, 60, 70), 1));
+    p.setBrush(Qt::white);
+    p.drawRect(sheet);
+    const QColor colours[] = {QColor(220, 120, 60), QColor(70, 140, 200), QColor(90, 170, 90),
+                              QColor(200, 180, 60)};
+    for (int i = 0; i < photos; ++i) {
+        const QRectF r(sheet.left() + sheet.width() * (0.08 + 0.46 * (i % 2)),
+                       sheet.top() + sheet.height() * (0.06 + 0.46 * (i / 2)), sheet.width() * 0.38,
+                       sheet.height() * 0.4);
+        p.setBrush(colours[i % 4]);
+        p.drawRect(r);
+    }
+    p.end();
+    return pm;
+}
+
+} // namespace
+
+QPixmap CPrinterWizard::stepPicture(int step) {
+    return drawPicture(QSize(64, 64), step == 0 ? 1 : 4, step == 0 ? QColor(90, 120, 170)
+                                                                   : QColor(110, 150, 110));
+}
+
+QPixmap CPrinterWizard::watermarkPicture() {
+    return drawPicture(QSize(164, 314), 4, QColor(80, 100, 150));
+}
+
+CPrinterWizard::CPrinterWizard(DefaultPrinterFactory defaultPrinter, QWidget* parent)
+    : QWizard(parent) {
+    setObjectName(QStringLiteral("wizard"));
+    setWizardStyle(QWizard::ClassicStyle);
+    setOption(QWizard::HaveHelpButton, true);
+    setOption(QWizard::NoBackButtonOnStartPage, true);
+    setWindowTitle(uiString(kStrWizardCaption));
+    setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
+
+    files_ = new CFilesPage(job_);
+    files_->setTitle(QStringLiteral("Choose the images to print"));
+    files_->setPixmap(QWizard::LogoPixmap, stepPicture(0));
+    layout_ = new CLayoutPage(job_, std::move(defaultPrinter));
+    layout_->setTitle(QStringLiteral("Lay out the pages and print"));
+    layout_->setPixmap(QWizard::LogoPixmap, stepPicture(1));
+    finish_ = new CFinishPage(*this);
+    finish_->setPixmap(QWizard::WatermarkPixmap, watermarkPicture());
+    setPage(kFilesPage, files_);
+    setPage(kLayoutPage, layout_);
+    setPage(kFinishPage, finish_);
+    setStartId(kFilesPage);
+
+    connect(this, &QWizard::helpRequested, this, &CPrinterWizard::helpMenuRequested);
+    connect(layout_, &CLayoutPage::imagesDeleted, this, [this] { printListOutOfDate = true; });
+    connect(this, &QWizard::currentIdChanged, this, [this](int id) {
+        setWindowTitle(titleText());
+        if (id == kFilesPage && printListOutOfDate) {
+            files_->resynchronise();
+            printListOutOfDate = false;
+        }
+    });
+    resize(1000, 720);
+}
+
+CPrinterWizard::~CPrinterWizard() {
+    files_->SaveInitialFolder();
+    layout_->reset();
+}
+
+QString CPrinterWizard::titleText() const { return uiString(kStrWizardTitle); }
+
+void CPrinterWizard::open(bool onLayoutPage) {
+    show();
+    raise();
+    activateWindow();
+    if (onLayoutPage && job_.totalImages() > 0) {
+        // Through the first page, so that Back leads to it.
+        next();
+    }
+}
+
+bool CPrinterWizard::savePrintProject() {
+    if (job_.totalImages() == 0) {
+        return true;
+    }
+    ProjectLayout state;
+    LayoutEditor& editor = layout_->editor();
+    state.shownPageIndex = editor.shownPage;
+    if (const ImageEntry* e = editor.currentImage()) {
+        state.currentImagePath = e->path;
+    }
+    state.landscape = layout_->printerSetup().landscape();
+    state.proportional = editor.proportional;
+    return SaveLastPrint(job_, state, &layout_->previewPicture());
+}
+
+void CPrinterWizard::startOverNow() {
+    files_->SaveInitialFolder();
+    layout_->reset();
+    restart();
+}
+
+void CPrinterWizard::imageSaved() { files_->RefreshAfterEdit(); }
+
+void CPrinterWizard::reject() {
+    layout_->stopArrangerAndWait();
+    QWizard::reject();
+}
+
+} // namespace plakora
