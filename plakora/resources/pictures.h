@@ -32,17 +32,18 @@ enum PictureId : int {
 
 enum class PictureType { Jpeg, Psd };
 
-// A decoded picture in a buffer of the program's own: JPEG pictures as
-// padded B, G, R rows, PSD pictures as R, G, B, A rows (R, G, B without an
-// alpha channel), bottom-up either way.
+// A decoded picture in a buffer of the program's own, rows bottom-up: JPEG
+// pictures as B, G, R rows padded to 4 bytes, PSD pictures as unpadded R, G,
+// B, A rows (R, G, B without an alpha channel).
 struct Picture {
     DibHeader header{};
     std::vector<uint8_t> pixels;
+    size_t stride = 0; // bytes from one row to the next
+    PictureType type = PictureType::Jpeg;
 
     int width() const { return header.biWidth; }
     int height() const { return header.biHeight; }
     int bitsPerPixel() const { return header.biBitCount; }
-    size_t stride() const;
 };
 
 // Reads picture `id` of that type at `scale` 1 or 2 (2: the double-size
