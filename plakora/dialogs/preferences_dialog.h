@@ -14,9 +14,10 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSlider;
-class QSpinBox;
 
 namespace plakora {
+
+class UpDownControl;
 
 class CPreferencesDlg : public QDialog {
     Q_OBJECT
@@ -51,11 +52,12 @@ private:
     QLineEdit* border_;
     QComboBox* borderUnit_;
     QLineEdit* imagesPerPage_;
-    QSpinBox* imagesSpin_;
+    UpDownControl* imagesSpin_;
     QLabel* qualityLabel_;
     QSlider* quality_;
     QLabel* bufferLabel_;
     QComboBox* resizeType_;
+    int shownUnit_ = 1; // the unit the border text is in
 };
 
 } // namespace plakora
