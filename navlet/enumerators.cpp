@@ -1,5 +1,6 @@
 // Enumerators of a directory's entries and of fixed lists.
 #include <dirent.h>
+#include <fcntl.h>
 #include <errno.h>
 #include <sys/stat.h>
 
@@ -81,8 +82,13 @@ private:
             return false;
         if (name[0] == '.' && !(flags_ & SHCONTF_INCLUDEHIDDEN))
             return false;
-        bool folder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+        // The directory is read ahead in batches: an entry deleted since
+        // is not handed out.
+        struct stat link {};
+        if (fstatat(dirfd(dir_), name, &link, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        bool folder = S_ISDIR(link.st_mode);
+        if (S_ISLNK(link.st_mode)) {
             struct stat info {};
             folder = fstatat(dirfd(dir_), name, &info, 0) == 0 && S_ISDIR(info.st_mode);
         }
