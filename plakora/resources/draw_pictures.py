@@ -337,11 +337,11 @@ def page_arrow(pointing_left, scale):
     for y in range(top, bottom):
         half = (bottom - top) / 2
         dist = abs((y + 0.5) - (top + half))
-        length = int(round((half - dist) * 1.1))
+        length = int(round((half - dist) * 1.4))
         if length <= 0:
             continue
         if pointing_left:
-            x1 = 11 * scale - 1
+            x1 = 12 * scale - 1
             d.line([(x1 - length + 1, y), (x1, y)], fill=INK)
         else:
             x0 = 5 * scale
