@@ -58,9 +58,7 @@ int nameOrder(const ItemObject* a, const ItemObject* b) {
 
 } // namespace
 
-BrowserPlugin::BrowserPlugin() : malloc_(GetTaskAllocator()) {
-    GetDesktopFolder(desktop_.put());
-}
+BrowserPlugin::BrowserPlugin() : malloc_(GetTaskAllocator()) { GetDesktopFolder(desktop_.put()); }
 
 BrowserPlugin::~BrowserPlugin() = default;
 
@@ -100,8 +98,7 @@ HRESULT BrowserPlugin::FolderFromIdList(Folder* parent, const ItemIdList* list, 
     if (!list || !desktop_)
         return E_FAIL;
     FolderObject* parentObject = asFolder(parent);
-    ListPtr absolute(parentObject ? IdListCombine(parentObject->absolute, list)
-                                  : IdListCopy(list));
+    ListPtr absolute(parentObject ? IdListCombine(parentObject->absolute, list) : IdListCopy(list));
     if (!absolute)
         return E_FAIL;
 
@@ -256,8 +253,7 @@ ItemObject* BrowserPlugin::details(Folder* folder, Item* item) {
     bool ok = false;
     object->displayName =
         nameOf(folderObject->shell.get(), object->list, SHGDN_NORMAL | SHGDN_INFOLDER, &ok);
-    const std::string path =
-        nameOf(folderObject->shell.get(), object->list, SHGDN_FORPARSING, &ok);
+    const std::string path = nameOf(folderObject->shell.get(), object->list, SHGDN_FORPARSING, &ok);
     if (!ok)
         return object;
     FileDetails file = readFileDetails(path, object->displayName);

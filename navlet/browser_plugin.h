@@ -35,8 +35,7 @@ public:
     HRESULT GetColumns(void* ignored, int32_t* count, const int32_t** widths,
                        const char* const** titles) override;
     IEnumIdList* Search(WindowHandle owner, Folder* folder) override;
-    HRESULT OpenItemStream(Folder* folder, Item* item, IStream** stream,
-                           char* extension) override;
+    HRESULT OpenItemStream(Folder* folder, Item* item, IStream** stream, char* extension) override;
     HRESULT OpenStream(Folder* folder, Item* item, IStream** stream, char* extension) override;
     HRESULT BeginDrag(Folder* folder, Item* const* items, int32_t count,
                       IDragSource* source) override;
@@ -47,13 +46,11 @@ public:
     HRESULT Paste(Folder* folder, void* ignored, WindowHandle owner, bool testOnly) override;
     HRESULT CutToClipboard(Folder* folder, Item* const* items, int32_t count, void* ignored,
                            bool testOnly) override;
-    HRESULT CopyOrMoveTo(Folder* folder, Item* const* items, int32_t count,
-                         const char* destination, WindowHandle owner, bool copy,
-                         bool testOnly) override;
+    HRESULT CopyOrMoveTo(Folder* folder, Item* const* items, int32_t count, const char* destination,
+                         WindowHandle owner, bool copy, bool testOnly) override;
     HRESULT DeleteItems(Folder* folder, Item* const* items, int32_t count, WindowHandle owner,
                         bool testOnly) override;
-    HRESULT ShowProperties(Folder* folder, Item* item, WindowHandle owner,
-                           bool testOnly) override;
+    HRESULT ShowProperties(Folder* folder, Item* item, WindowHandle owner, bool testOnly) override;
     int32_t ShowContextMenu(Folder* folder, Item* item, WindowHandle owner, int32_t screenX,
                             int32_t screenY) override;
     HRESULT OpenItem(Folder* folder, Item* item, WindowHandle owner) override;

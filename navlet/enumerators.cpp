@@ -1,7 +1,7 @@
 // Enumerators of a directory's entries and of fixed lists.
 #include <dirent.h>
-#include <fcntl.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -15,8 +15,8 @@
 namespace navlet {
 namespace {
 
-HRESULT giveNext(uint32_t count, ItemIdList** lists, uint32_t* fetched,
-                 ItemIdList* (*next)(void*), void* self) {
+HRESULT giveNext(uint32_t count, ItemIdList** lists, uint32_t* fetched, ItemIdList* (*next)(void*),
+                 void* self) {
     if (!lists || (count > 1 && !fetched))
         return E_POINTER;
     uint32_t got = 0;

@@ -9,9 +9,9 @@
 namespace navlet {
 
 struct FileDetails {
-    bool found = false;  // the file (or the link itself) exists
+    bool found = false;    // the file (or the link itself) exists
     bool isFolder = false; // a directory, also through a symbolic link
-    int64_t size = -1;   // bytes; -1 when there is no size to show
+    int64_t size = -1;     // bytes; -1 when there is no size to show
     bool hasTime = false;
     int64_t modifiedNs = 0; // modification time, nanoseconds since 1970 (UTC)
     std::string typeName;   // the MIME type's description

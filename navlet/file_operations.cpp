@@ -14,17 +14,13 @@ HRESULT BrowserPlugin::OpenItemStream(Folder*, Item*, IStream** stream, char* ex
     return E_NOTIMPL;
 }
 
-HRESULT BrowserPlugin::OpenStream(Folder* folder, Item* item, IStream** stream,
-                                  char* extension) {
+HRESULT BrowserPlugin::OpenStream(Folder* folder, Item* item, IStream** stream, char* extension) {
     return OpenItemStream(folder, item, stream, extension);
 }
 
-HRESULT BrowserPlugin::BeginDrag(Folder*, Item* const*, int32_t, IDragSource*) {
-    return E_NOTIMPL;
-}
+HRESULT BrowserPlugin::BeginDrag(Folder*, Item* const*, int32_t, IDragSource*) { return E_NOTIMPL; }
 
-HRESULT BrowserPlugin::RenameItem(Folder*, Item*, WindowHandle, const char*,
-                                  ItemIdList** newList) {
+HRESULT BrowserPlugin::RenameItem(Folder*, Item*, WindowHandle, const char*, ItemIdList** newList) {
     if (newList)
         *newList = nullptr;
     return E_NOTIMPL;
@@ -40,8 +36,8 @@ HRESULT BrowserPlugin::CutToClipboard(Folder*, Item* const*, int32_t, void*, boo
     return E_NOTIMPL;
 }
 
-HRESULT BrowserPlugin::CopyOrMoveTo(Folder*, Item* const*, int32_t, const char*, WindowHandle,
-                                    bool, bool) {
+HRESULT BrowserPlugin::CopyOrMoveTo(Folder*, Item* const*, int32_t, const char*, WindowHandle, bool,
+                                    bool) {
     return E_NOTIMPL;
 }
 
@@ -51,9 +47,7 @@ HRESULT BrowserPlugin::DeleteItems(Folder*, Item* const*, int32_t, WindowHandle,
 
 HRESULT BrowserPlugin::ShowProperties(Folder*, Item*, WindowHandle, bool) { return E_NOTIMPL; }
 
-int32_t BrowserPlugin::ShowContextMenu(Folder*, Item*, WindowHandle, int32_t, int32_t) {
-    return 0;
-}
+int32_t BrowserPlugin::ShowContextMenu(Folder*, Item*, WindowHandle, int32_t, int32_t) { return 0; }
 
 HRESULT BrowserPlugin::OpenItem(Folder*, Item*, WindowHandle) { return E_NOTIMPL; }
 

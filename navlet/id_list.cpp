@@ -18,9 +18,7 @@ void putLength(unsigned char* p, size_t n) {
     p[1] = static_cast<unsigned char>(n >> 8);
 }
 
-ItemIdList* allocateList(size_t size) {
-    return static_cast<ItemIdList*>(TaskMemAlloc(size));
-}
+ItemIdList* allocateList(size_t size) { return static_cast<ItemIdList*>(TaskMemAlloc(size)); }
 
 // Size without the ending zero length.
 size_t contentSize(const ItemIdList* list) { return list ? IdListSize(list) - 2 : 0; }

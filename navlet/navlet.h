@@ -187,8 +187,8 @@ public:
     virtual HRESULT BeginDrag(Folder* folder, Item* const* items, int32_t count,
                               IDragSource* source) = 0;
     // 24: renames the item; *newList receives its new id list.
-    virtual HRESULT RenameItem(Folder* folder, Item* item, WindowHandle owner,
-                               const char* newName, ItemIdList** newList) = 0;
+    virtual HRESULT RenameItem(Folder* folder, Item* item, WindowHandle owner, const char* newName,
+                               ItemIdList** newList) = 0;
     // 25: puts the items' files on the clipboard for copying. With testOnly
     // set, only answers whether that is possible (S_OK or E_FAIL). A null
     // items array stands for the folder itself, here and below.
@@ -197,8 +197,8 @@ public:
     // 26: copies or moves the clipboard's files into the folder.
     virtual HRESULT Paste(Folder* folder, void* ignored, WindowHandle owner, bool testOnly) = 0;
     // 27: puts the items' files on the clipboard for moving.
-    virtual HRESULT CutToClipboard(Folder* folder, Item* const* items, int32_t count,
-                                   void* ignored, bool testOnly) = 0;
+    virtual HRESULT CutToClipboard(Folder* folder, Item* const* items, int32_t count, void* ignored,
+                                   bool testOnly) = 0;
     // 28: copies (copy set) or moves the items' files to a folder path.
     virtual HRESULT CopyOrMoveTo(Folder* folder, Item* const* items, int32_t count,
                                  const char* destination, WindowHandle owner, bool copy,
@@ -211,8 +211,8 @@ public:
                                    bool testOnly) = 0;
     // 31: shows the item's context menu at a screen point and runs the
     // command chosen; 1 when the menu was shown, 0 when not.
-    virtual int32_t ShowContextMenu(Folder* folder, Item* item, WindowHandle owner,
-                                    int32_t screenX, int32_t screenY) = 0;
+    virtual int32_t ShowContextMenu(Folder* folder, Item* item, WindowHandle owner, int32_t screenX,
+                                    int32_t screenY) = 0;
     // 32: opens the item (or the folder when item is null) with its program.
     virtual HRESULT OpenItem(Folder* folder, Item* item, WindowHandle owner) = 0;
     // 33: without files, the drop effect (DROPEFFECT_*) that dragging over the

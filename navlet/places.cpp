@@ -144,7 +144,7 @@ std::vector<std::string> removableMountPoints(std::string_view mounts) {
         size_t second = line.find(' ', first + 1);
         std::string point = cleanPath(unescapeMountField(
             line.substr(first + 1, second == std::string_view::npos ? std::string_view::npos
-                                                                     : second - first - 1)));
+                                                                    : second - first - 1)));
         if (point.empty() || !(isBelow(point, "/media") || isBelow(point, "/run/media")))
             continue;
         if (std::find(points.begin(), points.end(), point) == points.end())
@@ -173,8 +173,7 @@ std::vector<Place> desktopPlaces() {
     static const UserDir kUserDirs[] = {
         {PlaceKind::Desktop, "XDG_DESKTOP_DIR", "Desktop", "Desktop", "user-desktop"},
         {PlaceKind::Pictures, "XDG_PICTURES_DIR", "Pictures", "Pictures", "folder-pictures"},
-        {PlaceKind::Documents, "XDG_DOCUMENTS_DIR", "Documents", "Documents",
-         "folder-documents"},
+        {PlaceKind::Documents, "XDG_DOCUMENTS_DIR", "Documents", "Documents", "folder-documents"},
     };
     for (const UserDir& dir : kUserDirs) {
         std::string path = cleanPath(environment(dir.key));
@@ -188,8 +187,8 @@ std::vector<Place> desktopPlaces() {
         bool seen = std::any_of(places.begin(), places.end(),
                                 [&](const Place& place) { return place.path == path; });
         if (!seen)
-            places.push_back({dir.kind, path, shownName(baseName(path)), dir.specialName,
-                              dir.iconName});
+            places.push_back(
+                {dir.kind, path, shownName(baseName(path)), dir.specialName, dir.iconName});
     }
 
     places.push_back({PlaceKind::FileSystem, "/", "File System", "File System", "drive-harddisk"});

@@ -11,8 +11,8 @@ enum class PlaceKind { Home, Desktop, Pictures, Documents, FileSystem, Volume };
 
 struct Place {
     PlaceKind kind = PlaceKind::FileSystem;
-    std::string path;       // absolute, cleaned up (no trailing "/")
-    std::string shownName;  // as the desktop shows it (UTF-8)
+    std::string path;        // absolute, cleaned up (no trailing "/")
+    std::string shownName;   // as the desktop shows it (UTF-8)
     std::string specialName; // the name FolderFromPath knows it by
     std::string iconName;
 };

@@ -48,8 +48,8 @@ enum EnumFlags : uint32_t {
 
 // Which name GetDisplayNameOf gives.
 enum DisplayNameFlags : uint32_t {
-    SHGDN_NORMAL = 0,         // the name as shown, valid UTF-8
-    SHGDN_INFOLDER = 1,       // relative to the folder
+    SHGDN_NORMAL = 0,          // the name as shown, valid UTF-8
+    SHGDN_INFOLDER = 1,        // relative to the folder
     SHGDN_FORPARSING = 0x8000, // the name in the file system's bytes
 };
 
@@ -86,8 +86,7 @@ public:
                                      ItemIdList** list, uint32_t* attributes) = 0;
     // Null in *enumerator and a failure when the folder cannot be listed
     // (unreadable, gone).
-    virtual HRESULT EnumObjects(WindowHandle owner, uint32_t flags,
-                                IEnumIdList** enumerator) = 0;
+    virtual HRESULT EnumObjects(WindowHandle owner, uint32_t flags, IEnumIdList** enumerator) = 0;
     // The folder a relative list names (the empty list gives this folder).
     virtual HRESULT BindToObject(const ItemIdList* list, IShellFolder** folder) = 0;
     // Orders two relative lists by the details column given (0 name, 1 size,

@@ -66,7 +66,9 @@ int compareListsByName(const ItemIdList* a, const ItemIdList* b) {
 }
 
 HRESULT compareResult(int order) {
-    return MAKE_SUCCESS_CODE(static_cast<uint16_t>(static_cast<int16_t>(order < 0 ? -1 : order > 0 ? 1 : 0)));
+    return MAKE_SUCCESS_CODE(static_cast<uint16_t>(static_cast<int16_t>(order < 0   ? -1
+                                                                        : order > 0 ? 1
+                                                                                    : 0)));
 }
 
 } // namespace navlet

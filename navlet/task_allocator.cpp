@@ -19,8 +19,7 @@ struct alignas(std::max_align_t) BlockHeader {
 };
 
 BlockHeader* headerOf(void* block) {
-    return reinterpret_cast<BlockHeader*>(static_cast<unsigned char*>(block) -
-                                          sizeof(BlockHeader));
+    return reinterpret_cast<BlockHeader*>(static_cast<unsigned char*>(block) - sizeof(BlockHeader));
 }
 
 class TaskAllocator final : public IMalloc {

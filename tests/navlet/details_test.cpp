@@ -144,9 +144,15 @@ TEST_F(Details, FoldersComeFirstAndEveryColumnOrdersTotally) {
             sorted.push_back(entry->name);
         std::vector<std::string> expected;
         switch (column) {
-        case 0: expected = {"Alpha-folder", "zeta-folder", "A.png", "a.txt", "b.jpg", "c.gif"}; break;
-        case 1: expected = {"Alpha-folder", "zeta-folder", "c.gif", "A.png", "b.jpg", "a.txt"}; break;
-        case 3: expected = {"Alpha-folder", "zeta-folder", "a.txt", "A.png", "b.jpg", "c.gif"}; break;
+        case 0:
+            expected = {"Alpha-folder", "zeta-folder", "A.png", "a.txt", "b.jpg", "c.gif"};
+            break;
+        case 1:
+            expected = {"Alpha-folder", "zeta-folder", "c.gif", "A.png", "b.jpg", "a.txt"};
+            break;
+        case 3:
+            expected = {"Alpha-folder", "zeta-folder", "a.txt", "A.png", "b.jpg", "c.gif"};
+            break;
         default: break;
         }
         if (column == 2) {

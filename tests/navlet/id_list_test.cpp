@@ -23,8 +23,8 @@ using List = std::unique_ptr<ItemIdList, Freed>;
 TEST(IdList, ByteFormIsLengthPrefixedItemsEndedByZero) {
     List list(IdListFromNames({"/home/ann", "a b"}));
     ASSERT_TRUE(list);
-    const std::vector<uint8_t> expected = {9,   0,   '/', 'h', 'o', 'm', 'e', '/', 'a', 'n',
-                                           'n', 3,   0,   'a', ' ', 'b', 0,   0};
+    const std::vector<uint8_t> expected = {9,   0,   '/', 'h', 'o', 'm', 'e', '/', 'a',
+                                           'n', 'n', 3,   0,   'a', ' ', 'b', 0,   0};
     EXPECT_EQ(bytesOf(list.get()), expected);
     EXPECT_EQ(IdListCount(list.get()), 2u);
     EXPECT_EQ(IdListItemName(list.get(), 1), "a b");

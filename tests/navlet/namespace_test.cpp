@@ -38,8 +38,8 @@ TEST_F(Namespace, DesktopListsTheUsersPlacesAndTheFileSystem) {
         shown.push_back(columnText(desktop, entry.item.get(), kColumnName, nullptr));
         EXPECT_EQ(itemPath(desktop, entry.item.get()), entry.name);
     }
-    EXPECT_EQ(paths, (std::vector<std::string>{home_, home_ + "/Desktop", home_ + "/Pictures",
-                                               "/"}));
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{home_, home_ + "/Desktop", home_ + "/Pictures", "/"}));
     EXPECT_EQ(shown, (std::vector<std::string>{"Home", "Desktop", "Pictures", "File System"}));
 
     // Files are not the desktop's children.
@@ -116,9 +116,10 @@ TEST_F(Namespace, FolderIdListsRoundTripAndCompare) {
     plugin->FreeIdList(child);
 
     // Lists that are not of the desktop's form do not bind.
-    for (const std::vector<std::string>& names :
-         {std::vector<std::string>{"relative/start"}, {home_, ".."}, {home_, "a/b"},
-          {home_ + "/../etc"}}) {
+    for (const std::vector<std::string>& names : {std::vector<std::string>{"relative/start"},
+                                                  {home_, ".."},
+                                                  {home_, "a/b"},
+                                                  {home_ + "/../etc"}}) {
         ItemIdList* bad = IdListFromNames(names);
         Folder* folder = reinterpret_cast<Folder*>(1);
         EXPECT_EQ(plugin->FolderFromIdList(nullptr, bad, &folder), E_FAIL) << names.back();
@@ -129,7 +130,7 @@ TEST_F(Namespace, FolderIdListsRoundTripAndCompare) {
 
 TEST_F(Namespace, OddNamesListOpenShowAndKeepTheirBytes) {
     makeDir("home/odd");
-    const std::string badUtf8("caf\xe9 \xff.jpg"); // Latin-1 bytes, not UTF-8
+    const std::string badUtf8("caf\xe9 \xff.jpg");               // Latin-1 bytes, not UTF-8
     const std::string longName = std::string(251, 'L') + ".png"; // 255 bytes
     const std::vector<std::string> files = {"with space.jpg", "new\nline.jpg", badUtf8, longName,
                                             "UPPER.JPG"};
@@ -288,8 +289,8 @@ TEST_F(Namespace, VanishedItemIsKeptAfterTheMessage) {
     std::vector<std::string> messages;
     SetMessageHandler(
         [](const char* text, const char* caption, void* context) {
-            static_cast<std::vector<std::string>*>(context)->push_back(std::string(caption) +
-                                                                       "|" + text);
+            static_cast<std::vector<std::string>*>(context)->push_back(std::string(caption) + "|" +
+                                                                       text);
         },
         &messages);
     ItemIdList* list = IdListFromName("gone.jpg");

@@ -44,8 +44,7 @@ AsUnprivilegedUser::~AsUnprivilegedUser() {
 }
 
 void NavletTest::SetUp() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "navlet-test-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "navlet-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     // Others may pass, for the tests that run as another user.
@@ -118,8 +117,7 @@ void NavletTest::setModified(const std::string& relative, long long secondsSince
 
 Ref<Folder> NavletTest::folderAt(const std::string& fullPath) {
     Folder* folder = nullptr;
-    EXPECT_EQ(plugin->FolderFromPath(nullptr, fullPath.c_str(), &folder), navlet::S_OK)
-        << fullPath;
+    EXPECT_EQ(plugin->FolderFromPath(nullptr, fullPath.c_str(), &folder), navlet::S_OK) << fullPath;
     return Ref<Folder>(folder);
 }
 

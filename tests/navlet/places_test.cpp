@@ -70,8 +70,8 @@ TEST_F(DesktopPlaces, ExistingUserFoldersFromTheFileAndTheEnvironment) {
     // The default names count once they exist; Documents is missing.
     makeDir("home/Desktop");
     makeDir("home/Pictures");
-    EXPECT_EQ(placePaths(), (std::vector<std::string>{home_, home_ + "/Desktop",
-                                                      home_ + "/Pictures", "/"}));
+    EXPECT_EQ(placePaths(),
+              (std::vector<std::string>{home_, home_ + "/Desktop", home_ + "/Pictures", "/"}));
 
     // The file moves them; one set to the home itself is left out.
     makeDir("home/Bilder");

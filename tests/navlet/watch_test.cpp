@@ -39,8 +39,7 @@ TEST_F(Watch, CreationDeletionAndRenamingInTheFolderOnly) {
     const Step steps[] = {
         {"file created", [&] { makeFile("home/w/new.jpg", 1); }, true},
         {"file renamed",
-         [&] { rename(path("home/w/new.jpg").c_str(), path("home/w/renamed.jpg").c_str()); },
-         true},
+         [&] { rename(path("home/w/new.jpg").c_str(), path("home/w/renamed.jpg").c_str()); }, true},
         {"file deleted", [&] { unlink(path("home/w/renamed.jpg").c_str()); }, true},
         {"folder created", [&] { makeDir("home/w/folder"); }, true},
         {"contents written", [&] { std::ofstream(path("home/w/kept.jpg")) << "more"; }, false},
