@@ -373,8 +373,7 @@ std::string helpText(const char* program, const std::string& readBound) {
            "\n"
            "Limits: a raster page is at most " + std::to_string(kMaxPageInches) +
            " inches a side and " + std::to_string(kMaxPageArea / 1000000) +
-           " million dots in all.\n" + readBound +
-           "\n"
+           " million dots\nin all. " + readBound +
            "\n"
            "Exit status:\n"
            "  0    everything was printed\n"

@@ -32,6 +32,7 @@
 #include "platform/message_box.h"
 #include "platform/printers.h"
 #include "platform/raster_print_device.h"
+#include "tavix/limits.h"
 
 namespace cli = plakora::cli;
 using plakora::ImageEntry;
@@ -620,7 +621,12 @@ int main(int argc, char** argv) {
         return cli::kExitUsage;
     }
     if (o.help) {
-        std::fputs(cli::helpText("plakora-print").c_str(), stdout);
+        const std::string readBound =
+            "An image is read when it has at most " +
+            std::to_string(tavix::kMaxPixels / 1000000) + " million pixels and its file\nat most " +
+            std::to_string(tavix::kMaxFileBytes >> 20) + " MB; reading one takes at most " +
+            std::to_string(tavix::kReadMemoryBoundMB) + " MB of memory.\n";
+        std::fputs(cli::helpText("plakora-print", readBound).c_str(), stdout);
         return cli::kExitOk;
     }
     if (o.version) {

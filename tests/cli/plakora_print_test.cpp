@@ -410,7 +410,8 @@ TEST_F(PlakoraPrint, HelpVersionAndCommandLineErrors) {
     for (const char* option :
          {"--printer", "--pdf", "--raster", "--dpi", "--page", "--list-printers", "--paper",
           "--landscape", "--per-page", "--no-arrange", "--fixed-size", "--no-rotation", "--border",
-          "--quality", "--method", "--save-project", "--project", "--layout-json", "Exit status"}) {
+          "--quality", "--method", "--save-project", "--project", "--layout-json", "--force",
+          "--arrange-limit", "MB of memory", "Exit status"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const ts::ProcessResult version = run({"--version"});
@@ -434,6 +435,7 @@ TEST_F(PlakoraPrint, HelpVersionAndCommandLineErrors) {
         {{"--dpi", "600x300", img}, "different resolutions across and down need --raster"},
         {{"--page", "100x100", img}, "--page needs --raster"},
         {{"--border", "-1", img}, "invalid border '-1'"},
+        {{"--arrange-limit", "-5", img}, "invalid time limit '-5' for --arrange-limit"},
         {{"--paper", "A9", img}, "unknown paper 'A9'"},
         {{"--pdf", "x.pdf", "--raster", "d", img}, "--pdf and --raster cannot be combined"},
     };
@@ -465,6 +467,13 @@ TEST_F(PlakoraPrint, FoldersStandForTheirImagesByName) {
 } // namespace
 
 // --- Output files, failures to finish, signals and limits ---------------------
+
+std::string numbered(const char* prefix, int n, const char* suffix) {
+    std::string name = prefix;
+    name += std::to_string(n);
+    name += suffix;
+    return name;
+}
 
 // The names in a folder, hidden ones too.
 std::vector<std::string> namesIn(const std::string& folder) {
@@ -653,7 +662,7 @@ TEST_F(PlakoraPrint, HangUpAndKillLeaveNoFilesBehind) {
     // Ten pages, long enough to print that the signal comes in the middle.
     std::vector<std::string> photos;
     for (int i = 0; i < 10; ++i) {
-        photos.push_back(image("p" + std::to_string(i) + ".jpg", "1500x1000", "#3366cc"));
+        photos.push_back(image(numbered("p", i, ".jpg"), "1500x1000", "#3366cc"));
     }
     const auto args = [&](std::vector<std::string> output) {
         output.insert(output.end(), {"-n", "1", "--no-arrange"});
@@ -705,8 +714,10 @@ TEST_F(PlakoraPrint, LimitsKeepARunFromTakingForEver) {
                                      "--arrange-limit", "1"};
     for (int i = 0; i < 30; ++i) {
         const int w = 40 + (i * 37) % 90, h = 40 + (i * 53) % 90;
-        args.push_back(image("m" + std::to_string(i) + ".png",
-                             std::to_string(w) + "x" + std::to_string(h), "#808080"));
+        std::string size = std::to_string(w);
+        size += 'x';
+        size += std::to_string(h);
+        args.push_back(image(numbered("m", i, ".png"), size, "#808080"));
     }
     const ts::ProcessResult slow = run(args);
     EXPECT_EQ(slow.exitCode, 1) << slow.err;
