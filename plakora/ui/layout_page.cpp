@@ -536,7 +536,7 @@ void CLayoutPage::refreshControls() {
     next_->setEnabled(idle && editor_.hasNext());
     sync_->setEnabled(idle && p && p->size() > 1);
     proportional_->setEnabled(idle && p && p->size() > 1);
-    pageLabel_->setText(QString::fromStdString(pageLabel(editor_.currentPage(), job_.pageCount())));
+    pageLabel_->setText(QString::fromStdString(pageLabel(editor_.currentPage() + 1, job_.pageCount())));
 }
 
 void CLayoutPage::setEditingEnabled(bool enabled) {
