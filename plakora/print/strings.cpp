@@ -36,6 +36,7 @@ constexpr Entry kTable[] = {
     {kStrPageLabel, "  page %d of %d  "},
     // Tool tips of the toolbars (the text after the newline) and the texts of
     // the pictures' buttons, the hyperlink and the About dialog.
+    {101, "&About Plakora Pro..."},
     {113, "enhance"},
     {124, "Unable to open hyperlink:\n\n"},
     {1023, "\nSet"},
