@@ -12,11 +12,6 @@ namespace {
 
 constexpr int kDefaultThumbSize = 71;
 
-IdListKey keyOf(const navlet::ItemIdList* list) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(list);
-    return IdListKey(bytes, bytes + navlet::IdListSize(list));
-}
-
 // A request's hold on its folder and item, and its own copy of the id list.
 class RequestSource : public ThumbnailSource {
 public:
@@ -61,8 +56,7 @@ std::string folderPath(navlet::IBrowserPlugin* plugin, navlet::Folder* folder) {
 CFolderModel::CFolderModel(const QString& applicationName, QObject* parent)
     : CFolderModel(applicationName, Options{}, parent) {}
 
-CFolderModel::CFolderModel(const QString& applicationName, const Options& options,
-                           QObject* parent)
+CFolderModel::CFolderModel(const QString& applicationName, const Options& options, QObject* parent)
     : QObject(parent), applicationName_(applicationName) {
     if (options.bindPlugin) {
         plugin_ = options.bindPlugin();
@@ -216,8 +210,7 @@ void CFolderModel::NavigateToPath(const QString& path) {
     }
     navlet::Folder* folder = nullptr;
     const QByteArray bytes = path.toLocal8Bit();
-    if (navlet::SUCCEEDED(plugin->FolderFromPath(nullptr, bytes.constData(), &folder)) &&
-        folder) {
+    if (navlet::SUCCEEDED(plugin->FolderFromPath(nullptr, bytes.constData(), &folder)) && folder) {
         Navigate(folder);
         folder->Release();
     }
@@ -225,21 +218,37 @@ void CFolderModel::NavigateToPath(const QString& path) {
 
 // --- thumbnail queue -----------------------------------------------------
 
+IdListKey CFolderModel::absoluteKey(navlet::Folder* folder,
+                                    const navlet::ItemIdList* idList) const {
+    navlet::ItemIdList* folderList = nullptr;
+    if (!plugin_ || !folder || navlet::FAILED(plugin_->GetFolderIdList(folder, &folderList)) ||
+        !folderList) {
+        return IdListKey();
+    }
+    // The folder's bytes without their ending zero, then the item's.
+    const auto* head = reinterpret_cast<const uint8_t*>(folderList);
+    const auto* tail = reinterpret_cast<const uint8_t*>(idList);
+    IdListKey key(head, head + navlet::IdListSize(folderList) - 2);
+    key.insert(key.end(), tail, tail + navlet::IdListSize(idList));
+    plugin_->FreeIdList(folderList);
+    return key;
+}
+
 void CFolderModel::Enqueue(navlet::Folder* folder, navlet::Item* item,
                            const navlet::ItemIdList* idList) {
     if (!plugin_ || !folder || !item || !idList) {
         return;
     }
-    IdListKey key = keyOf(idList);
-    if (queue_.contains(key)) {
+    IdListKey key = absoluteKey(folder, idList);
+    if (key.empty() || queue_.contains(key)) {
         return;
     }
     queue_.enqueue(std::move(key), std::make_unique<RequestSource>(plugin_, folder, item, idList));
     schedule();
 }
 
-void CFolderModel::Prioritise(const navlet::ItemIdList* idList, bool keep) {
-    if (idList && queue_.prioritise(keyOf(idList), keep)) {
+void CFolderModel::Prioritise(navlet::Folder* folder, const navlet::ItemIdList* idList, bool keep) {
+    if (idList && queue_.prioritise(absoluteKey(folder, idList), keep)) {
         schedule();
     }
 }
@@ -317,7 +326,8 @@ void CFolderModel::made(quint64 ticket, quintptr iconValue, int) {
 }
 
 void CFolderModel::deliver(platform::IconHandle icon, const IdListKey& key) {
-    ThumbnailRecord record{icon, reinterpret_cast<const navlet::ItemIdList*>(key.data())};
+    const auto* absolute = reinterpret_cast<const navlet::ItemIdList*>(key.data());
+    ThumbnailRecord record{icon, navlet::IdListLast(absolute), absolute};
     int previous = -1;
     // A copy: a list may detach itself while it handles the thumbnail.
     const std::vector<ThumbnailReceiver*> lists = lists_;

@@ -24,10 +24,14 @@
 
 namespace plakora {
 
-// A finished thumbnail: the tile and the id list of the item it is for.
+// A finished thumbnail: the tile and the item it is for, by its id list
+// relative to its folder and by its absolute id list. Lists match their rows
+// by the absolute list: files of the same name in two folders (side by side
+// in the print list) are two items.
 struct ThumbnailRecord {
     platform::IconHandle icon = nullptr; // borrowed for the call
     const navlet::ItemIdList* idList = nullptr;
+    const navlet::ItemIdList* absoluteIdList = nullptr;
 };
 
 // What the model tells the lists attached to it.
@@ -43,7 +47,7 @@ class CFolderModel : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        int workers = 0; // 0: defaultThumbnailWorkerCount()
+        int workers = 0;                             // 0: defaultThumbnailWorkerCount()
         ThumbnailWorkers::MakerFactory makerFactory; // empty: the image library
         // Another plug-in in place of Navlet's (tests); empty: GetPluginInterface
         // and ReleasePluginInterface.
@@ -53,8 +57,7 @@ public:
 
     // Binds the plug-in and reads "thumb_size" from the application's settings.
     explicit CFolderModel(const QString& applicationName, QObject* parent = nullptr);
-    CFolderModel(const QString& applicationName, const Options& options,
-                 QObject* parent = nullptr);
+    CFolderModel(const QString& applicationName, const Options& options, QObject* parent = nullptr);
     // Writes "thumb_size", frees the history and returns the interface.
     ~CFolderModel() override;
 
@@ -84,8 +87,13 @@ public:
     int historyLength() const { return static_cast<int>(history_.size()); }
     int historyIndex() const { return index_; }
 
+    // Requests are known by the item's absolute id list (the folder's list
+    // followed by the item's).
     void Enqueue(navlet::Folder* folder, navlet::Item* item, const navlet::ItemIdList* idList);
-    void Prioritise(const navlet::ItemIdList* idList, bool keep);
+    void Prioritise(navlet::Folder* folder, const navlet::ItemIdList* idList, bool keep);
+    // The absolute id list's bytes of a folder's child; empty when the folder
+    // has no id list.
+    IdListKey absoluteKey(navlet::Folder* folder, const navlet::ItemIdList* idList) const;
     void DropUnkept();
     // One request made on this thread; the number of requests left, or 0.
     int ProcessOneRequest();

@@ -15,11 +15,11 @@ constexpr int kPreviewSide = 400;
 constexpr size_t kPreviewBlockBytes = 480000;
 
 struct PreviewImage {
-    DibInfo* header = nullptr;    // receives the header and one palette entry (44 bytes)
-    DibBits** bits = nullptr;     // receives 24-bit bottom-up padded rows
+    DibInfo* header = nullptr;        // receives the header and one palette entry (44 bytes)
+    DibBits** bits = nullptr;         // receives 24-bit bottom-up padded rows
     uint8_t* allocatedHere = nullptr; // 1: ours (std::free), 0: Tavix's (FreeImageBits)
-    int32_t* bitDepth = nullptr;  // the file's bits a pixel (thumbnail mode only); may be null
-    int32_t* fullWidth = nullptr; // the file's size in pixels; may be null
+    int32_t* bitDepth = nullptr;      // the file's bits a pixel (thumbnail mode only); may be null
+    int32_t* fullWidth = nullptr;     // the file's size in pixels; may be null
     int32_t* fullHeight = nullptr;
 };
 

@@ -10,9 +10,9 @@ namespace plakora {
 namespace {
 
 constexpr std::array<std::string_view, 34> kExtensions = {
-    "bmp", "cut", "dds", "gif", "ico", "cur", "jpg", "jpe", "jpeg", "lbm", "lif", "lmp",
-    "mdl", "mng", "pcd", "pcx", "pic", "pix", "png", "pbm", "pgm", "ppm", "pnm", "psd",
-    "pxr", "sgi", "bw",  "rgb", "rgba", "tga", "tif", "tiff", "wal", "xpm"};
+    "bmp", "cut", "dds", "gif", "ico",  "cur", "jpg", "jpe",  "jpeg", "lbm", "lif", "lmp",
+    "mdl", "mng", "pcd", "pcx", "pic",  "pix", "png", "pbm",  "pgm",  "ppm", "pnm", "psd",
+    "pxr", "sgi", "bw",  "rgb", "rgba", "tga", "tif", "tiff", "wal",  "xpm"};
 
 } // namespace
 

@@ -308,8 +308,7 @@ HRESULT Plugin::GetColumns(void*, int32_t* count, const int32_t** widths,
 uint32_t Plugin::DropFiles(Folder*, Item*, const DroppedFiles* files, uint32_t keyState,
                            WindowHandle) {
     if (!files) {
-        return (keyState & MK_ALT) && !(keyState & MK_CONTROL) ? DROPEFFECT_MOVE
-                                                               : DROPEFFECT_COPY;
+        return (keyState & MK_ALT) && !(keyState & MK_CONTROL) ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
     }
     return DROPEFFECT_NONE;
 }

@@ -53,15 +53,12 @@ public:
                          int32_t column) override;
     navlet::HRESULT GetColumns(void*, int32_t* count, const int32_t** widths,
                                const char* const** titles) override;
-    navlet::IEnumIdList* Search(navlet::WindowHandle, navlet::Folder*) override {
-        return nullptr;
-    }
+    navlet::IEnumIdList* Search(navlet::WindowHandle, navlet::Folder*) override { return nullptr; }
     navlet::HRESULT OpenItemStream(navlet::Folder*, navlet::Item*, navlet::IStream**,
                                    char*) override {
         return navlet::E_NOTIMPL;
     }
-    navlet::HRESULT OpenStream(navlet::Folder*, navlet::Item*, navlet::IStream**,
-                               char*) override {
+    navlet::HRESULT OpenStream(navlet::Folder*, navlet::Item*, navlet::IStream**, char*) override {
         return navlet::E_NOTIMPL;
     }
     navlet::HRESULT BeginDrag(navlet::Folder*, navlet::Item* const*, int32_t,

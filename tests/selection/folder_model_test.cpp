@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "fake_icon_maker.h"
 #include "fake_plugin.h"
 #include "plakora/selection/folder_model.h"
 #include "platform/profile.h"
@@ -25,46 +26,16 @@ int argc = 1;
 char name[] = "folder_model_test";
 char* argv[] = {name, nullptr};
 
-// Answers a 1 x 1 icon for paths without "bad" in them, and counts the calls.
-struct MakerLog {
-    std::mutex mutex;
-    std::vector<std::string> paths;
-    std::atomic<int> running{0}, mostAtOnce{0};
-};
-
-class LoggingMaker : public plakora::IconMaker {
-public:
-    explicit LoggingMaker(MakerLog* log) : log_(log) {}
-    platform::IconHandle make(const std::string& path, const platform::Size& size) override {
-        {
-            std::lock_guard<std::mutex> hold(log_->mutex);
-            log_->paths.push_back(path);
-        }
-        if (path.find("bad") != std::string::npos) {
-            return nullptr;
-        }
-        platform::BitmapHandle colour = platform::createCompatibleBitmap(size.cx, size.cy);
-        platform::BitmapHandle mask = platform::createMonochromeBitmap(size.cx, size.cy);
-        platform::IconInfo info;
-        info.colour = colour;
-        info.mask = mask;
-        platform::IconHandle icon = platform::createIconIndirect(info);
-        platform::deleteBitmap(colour);
-        platform::deleteBitmap(mask);
-        return icon;
-    }
-
-private:
-    MakerLog* log_;
-};
+using fake::MakerLog;
+using LoggingMaker = fake::IconMaker;
 
 struct Receiver : plakora::ThumbnailReceiver {
     explicit Receiver(int answer, std::vector<std::string>* order, std::string name)
         : answer(answer), order(order), name(std::move(name)) {}
     int thumbnailReady(const plakora::ThumbnailRecord& record, int previous) override {
         EXPECT_NE(record.icon, nullptr);
-        order->push_back(name + ":" + std::string(navlet::IdListItemName(record.idList, 0)) +
-                         ":" + std::to_string(previous));
+        order->push_back(name + ":" + std::string(navlet::IdListItemName(record.idList, 0)) + ":" +
+                         std::to_string(previous));
         return answer;
     }
     int answer;
@@ -89,7 +60,9 @@ protected:
         options.workers = 2;
         options.makerFactory = [this] { return std::make_unique<LoggingMaker>(&log); };
         options.bindPlugin = [this] { return plugin; };
-        options.releasePlugin = [](navlet::IBrowserPlugin* p) { delete static_cast<fake::Plugin*>(p); };
+        options.releasePlugin = [](navlet::IBrowserPlugin* p) {
+            delete static_cast<fake::Plugin*>(p);
+        };
         model = std::make_unique<CFolderModel>("Quorvelle Test", options);
     }
     void TearDown() override { model.reset(); }
@@ -282,8 +255,8 @@ TEST_F(FolderModel, WorkersTakeRequestsInQueueOrderWithPriorityFirst) {
         rows.push_back(row(folder, f));
         model->Enqueue(folder, rows.back().item, rows.back().idList);
     }
-    model->Prioritise(rows[3].idList, true);
-    model->Prioritise(rows[2].idList, false);
+    model->Prioritise(folder, rows[3].idList, true);
+    model->Prioritise(folder, rows[2].idList, false);
     QSignalSpy done(model.get(), &CFolderModel::thumbnailsDone);
     while (model->busy()) {
         ASSERT_TRUE(done.wait(5000));
@@ -307,14 +280,30 @@ TEST_F(FolderModel, LeavingAFolderDropsItsUnkeptRequestsAndReleasesTheirItems) {
         rows.push_back(row(folder, f));
         model->Enqueue(folder, rows.back().item, rows.back().idList);
     }
-    model->Prioritise(rows[1].idList, true);
+    model->Prioritise(folder, rows[1].idList, true);
     for (Row& r : rows) {
         release(r);
     }
     model->DropUnkept(); // before the idle step could start any of them
     ASSERT_EQ(model->queue().size(), 1u);
-    EXPECT_EQ(model->queue().keys()[0][2], '2');
+    EXPECT_EQ(model->queue().keys()[0], model->absoluteKey(folder, rows[1].idList));
     EXPECT_EQ(plugin->liveObjects(), liveBefore + 1); // the kept request's item
+}
+
+TEST_F(FolderModel, SameNameInTwoFoldersIsTwoRequests) {
+    navlet::Folder* a = nullptr;
+    navlet::Folder* other = nullptr;
+    plugin->FolderFromPath(nullptr, dir.file("a").c_str(), &a);
+    plugin->FolderFromPath(nullptr, dir.file("other").c_str(), &other);
+    Row inA = row(a, "same.jpg"), inOther = row(other, "same.jpg");
+    model->Enqueue(a, inA.item, inA.idList);
+    model->Enqueue(other, inOther.item, inOther.idList);
+    model->Enqueue(other, inOther.item, inOther.idList);
+    EXPECT_EQ(model->queue().size(), 2u);
+    release(inA);
+    release(inOther);
+    a->Release();
+    other->Release();
 }
 
 TEST_F(FolderModel, PrintProjectsAreShownByTheirPreviewImage) {
@@ -331,7 +320,7 @@ TEST_F(FolderModel, OneRequestOnThisThreadWithFourTries) {
     model->Enqueue(folder, text.item, text.idList);
     model->Enqueue(folder, bad.item, bad.idList);
     model->Enqueue(folder, good.item, good.idList);
-    model->Prioritise(text.idList, false);
+    model->Prioritise(folder, text.idList, false);
     // Not an image: dropped, and the step answers 0 whatever is left.
     EXPECT_EQ(model->ProcessOneRequest(), 0);
     EXPECT_EQ(model->ProcessOneRequest(), 1);

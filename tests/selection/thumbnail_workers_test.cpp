@@ -69,8 +69,7 @@ protected:
 
 TEST(WorkerCount, OneLessThanTheUsableProcessorsButAtLeastOne) {
     EXPECT_GE(plakora::defaultThumbnailWorkerCount(), 1);
-    EXPECT_LE(plakora::defaultThumbnailWorkerCount(),
-              std::max(1, QThread::idealThreadCount() - 1));
+    EXPECT_LE(plakora::defaultThumbnailWorkerCount(), std::max(1, QThread::idealThreadCount() - 1));
 }
 
 TEST_F(Workers, TriesFourTimesThenReportsNoIcon) {

@@ -32,6 +32,11 @@ public:
 
     // The row count changed: the views start again from the control's rows.
     void reset();
+    // One row appended at row (the control's vector grows between the two).
+    void beginInsert(int row) { beginInsertRows(QModelIndex(), row, row); }
+    void endInsert() { endInsertRows(); }
+    void beginRemove(int row) { beginRemoveRows(QModelIndex(), row, row); }
+    void endRemove() { endRemoveRows(); }
     // A row's picture or texts changed.
     void rowChanged(int row);
     void allRowsChanged();
