@@ -89,17 +89,18 @@ public:
     virtual HRESULT EnumObjects(WindowHandle owner, uint32_t flags, IEnumIdList** enumerator) = 0;
     // The folder a relative list names (the empty list gives this folder).
     virtual HRESULT BindToObject(const ItemIdList* list, IShellFolder** folder) = 0;
-    // Orders two relative lists by the details column given (0 name, 1 size,
-    // 2 type, 3 modification time): the answer's 16-bit code is the order as
-    // a signed number (negative, 0, positive).
+    // Orders two lists by their names, item by item (the column is not
+    // used; CompareItems orders by details): the answer's 16-bit code is the
+    // order as a signed number (-1, 0, 1).
     virtual HRESULT CompareIDs(intptr_t column, const ItemIdList* a, const ItemIdList* b) = 0;
     // attributes is in: the bits wanted, out: the bits that hold for all the
     // lists (each of one item); other known bits may be set too.
     virtual HRESULT GetAttributesOf(uint32_t count, const ItemIdList* const* lists,
                                     uint32_t* attributes) = 0;
-    // The name of a relative list as text with its ending zero, cut to fit
-    // size bytes (E_FAIL and an empty text when size is 0 or the name is
-    // longer and not SHGDN_NORMAL, since a cut path would name another file).
+    // The name of a relative list as text with its ending zero in size bytes.
+    // Shown names are cut at a character to fit; a parsing name that does
+    // not fit gives E_FAIL and an empty text, since a cut path would name
+    // another file. E_POINTER for no buffer or a size of 0.
     virtual HRESULT GetDisplayNameOf(const ItemIdList* list, uint32_t flags, char* name,
                                      size_t size) = 0;
     // Renames an item of this folder; newList (may be null) receives its new

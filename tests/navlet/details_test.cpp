@@ -13,6 +13,17 @@ using navlet_test::Listed;
 class Details : public navlet_test::NavletTest {};
 
 TEST_F(Details, ColumnsAreNameSizeTypeModified) {
+    makeDir("home/c");
+    makeFile("home/c/a.jpg", 10);
+    Ref<Folder> c = folderAt(home_ + "/c");
+    Listed a = find(c.get(), "a.jpg");
+    // Any column but size, type and time shows the name.
+    for (int column : {-1, 0, 4, 99}) {
+        HRESULT status = E_FAIL;
+        EXPECT_EQ(columnText(c.get(), a.item.get(), column, &status), "a.jpg") << column;
+        EXPECT_EQ(status, S_OK);
+    }
+
     int32_t count = 0;
     const int32_t* widths = nullptr;
     const char* const* titles = nullptr;

@@ -282,6 +282,22 @@ TEST_F(Namespace, AttributesSayWhatCanBeDone) {
     EXPECT_EQ(kept & canAll, SFGAO_CANCOPY) << std::hex << kept;
 }
 
+TEST_F(Namespace, ItemOfADeeperListIsNoFolderOfItsOwn) {
+    makeDir("home/d");
+    makeDir("home/d/sub");
+    makeDir("home/d/sub/deeper");
+    Ref<Folder> d = folderAt(home_ + "/d");
+    ItemIdList* list = IdListFromNames({"sub", "deeper"});
+    Item* item = nullptr;
+    ASSERT_EQ(plugin->MakeItem(d.get(), list, &item), S_OK);
+    Ref<Item> owner(item);
+    plugin->FreeIdList(list);
+    EXPECT_EQ(itemPath(d.get(), item), home_ + "/d/sub/deeper");
+    Folder* sub = reinterpret_cast<Folder*>(1);
+    EXPECT_EQ(plugin->OpenSubfolder(d.get(), item, &sub), E_FAIL);
+    EXPECT_EQ(sub, nullptr);
+}
+
 TEST_F(Namespace, VanishedItemIsKeptAfterTheMessage) {
     makeDir("home/v");
     makeFile("home/v/gone.jpg", 10);
