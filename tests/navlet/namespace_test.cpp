@@ -165,6 +165,25 @@ TEST_F(Namespace, OddNamesListOpenShowAndKeepTheirBytes) {
     }
 }
 
+TEST_F(Namespace, FolderWithANameThatIsNotUtf8OpensAndLists) {
+    const std::string name("Fotos \xe4\xf6\xfc", 9);
+    makeDir("home/" + name);
+    makeFile("home/" + name + "/inner.jpg", 10);
+    Ref<Folder> home = folderAt(home_);
+    Listed entry = find(home.get(), name);
+    ASSERT_TRUE(entry.item);
+    Folder* folder = nullptr;
+    ASSERT_EQ(plugin->OpenSubfolder(home.get(), entry.item.get(), &folder), S_OK);
+    Ref<Folder> owner(folder);
+    EXPECT_EQ(folderPath(folder), home_ + "/" + name);
+    EXPECT_EQ(folderName(folder), "Fotos \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    Listed inner = find(folder, "inner.jpg");
+    EXPECT_EQ(itemPath(folder, inner.item.get()), home_ + "/" + name + "/inner.jpg");
+    // Its path parses back to the same folder.
+    Ref<Folder> parsed = folderAt(home_ + "/" + name);
+    EXPECT_EQ(plugin->CompareFolders(parsed.get(), folder), 0);
+}
+
 TEST_F(Namespace, LinksToFoldersOpenLoopsDoNot) {
     makeDir("home/t");
     makeDir("home/t/real");
