@@ -639,6 +639,8 @@ void CLayoutPage::finishArrange() {
     if (editor_.currentPage() >= job_.pageCount()) {
         editor_.setCurrentPage(0);
     }
+    // The preview may have changed size while the worker had the images.
+    updatePreviewFit();
     editor_.resetTracker();
     preview_->setFrozen(false);
     setEditingEnabled(editor_.currentImage() != nullptr);
