@@ -5,8 +5,9 @@ Every picture is drawn as shapes in its own units and rendered at four times
 its pixel size, then reduced, once for the normal size and once for twice the
 size (the "@2x" copies for screens at 2x). Photographs and banners become JPEG
 files, toolbar strips Photoshop files with an alpha channel (written by
-ImageMagick's convert from a PNG), and the page buttons plain bitmaps on
-magenta, the colour the toolbar builder makes transparent.
+ImageMagick's convert from a PNG), the page buttons plain bitmaps on magenta,
+the colour the toolbar builder makes transparent, and the Tip of the Day's
+band a plain bitmap.
 
 Run it again after changing a drawing: ./draw_pictures.py [OUTPUT_FOLDER]
 Needs python3-pil and ImageMagick.
@@ -433,6 +434,29 @@ def splash(pen):
     pen.text(26, 200, "Quorvelle", 13, (170, 200, 230), bold=True)
 
 
+def tip_band(pen):
+    """The Tip of the Day's band: a light bulb at the left and a band that
+    fades out to the white of the tip's frame under "Did you know..."."""
+    w, h = 160, 48
+    for x in range(int(w * pen.s)):
+        t = min(1.0, x / (w * pen.s * 0.95))
+        c = tuple(int(a + (b - a) * t) for a, b in zip((214, 230, 248), (255, 255, 255)))
+        pen.draw.line([(x, 0), (x, h * pen.s)], fill=c)
+    cx, cy = 24, 20
+    for i in range(12):
+        a = math.radians(i * 30)
+        if 60 < i * 30 < 120:
+            continue  # no rays below, where the base is
+        pen.line([(cx + 12.5 * math.cos(a), cy + 12.5 * math.sin(a)),
+                  (cx + 16 * math.cos(a), cy + 16 * math.sin(a))], ORANGE, 1.6)
+    pen.ellipse(cx, cy, 9, 9, fill=YELLOW, outline=FOLDER_DARK, width=1.2)
+    pen.poly([(cx - 5, cy + 6), (cx + 5, cy + 6), (cx + 4, cy + 13), (cx - 4, cy + 13)], fill=YELLOW)
+    pen.rect(cx - 4.5, cy + 13, cx + 4.5, cy + 19, fill=GREY, radius=1)
+    for y in (cy + 15, cy + 17):
+        pen.line([(cx - 4, y), (cx + 4, y)], (190, 194, 202), 0.8)
+    pen.ellipse(cx - 3, cy - 3, 2.5, 3.5, fill=(255, 244, 200))
+
+
 JPEGS = {
     # id: (width, height, painter)
     168: (164, 314, watermark),
@@ -464,6 +488,9 @@ def main():
                 subprocess.run(["convert", png, "-compress", "RLE", psd], check=True)
         for pid, left in ((195, True), (196, False)):
             page_arrow(left, scale).save(os.path.join(out, "%d%s.bmp" % (pid, suffix(scale))))
+        # Few colours: an 8-bit bitmap keeps the file small.
+        band = render(160, 48, scale, tip_band, background=(255, 255, 255), mode="RGB")
+        band.quantize(64, dither=Image.Dither.NONE).save(os.path.join(out, "103%s.bmp" % suffix(scale)))
 
 
 if __name__ == "__main__":

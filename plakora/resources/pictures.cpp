@@ -156,6 +156,18 @@ bool BlendedBitmap(const QWidget* window, int id, QPixmap& bitmap, qreal deviceP
     return true;
 }
 
+bool PlainBitmap(int id, QPixmap& bitmap, qreal devicePixelRatio) {
+    int scale = scaleFor(devicePixelRatio);
+    QImage image(resourcePath(id, "bmp", scale));
+    if (image.isNull() && scale > 1) {
+        scale = 1;
+        image = QImage(resourcePath(id, "bmp", 1));
+    }
+    bitmap = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+    bitmap.setDevicePixelRatio(scale);
+    return !image.isNull();
+}
+
 QImage loadPlainBitmap(int id, QRgb maskColour, int scale) {
     QImage image(resourcePath(id, "bmp", scale));
     if (image.isNull()) {

@@ -16,6 +16,7 @@ class QWidget;
 namespace plakora {
 
 enum PictureId : int {
+    kBmpTipBand = 103,        // plain bitmap 160 x 48, the Tip of the Day's band
     kPicWatermark = 168,      // JPEG, the wizard's watermark
     kPicStep1 = 176,          // JPEG, step picture of the image selection
     kPicStep2 = 177,          // JPEG, step picture of the layout
@@ -62,6 +63,10 @@ bool BlendedBitmap(const QWidget* window, int id, QPixmap& bitmap, qreal deviceP
 // The blend itself: every pixel c with alpha a becomes c * a / 255 +
 // face * (1 - a / 255), truncated. Pictures without alpha come back as they are.
 QImage blendPicture(const Picture& picture, QColor face);
+
+// Plain bitmap `id` as it is, at the screen's scale; false (and an empty
+// pixmap) when it is missing.
+bool PlainBitmap(int id, QPixmap& bitmap, qreal devicePixelRatio = 0);
 
 // Plain bitmap `id` with its mask colour made transparent; null when missing.
 QImage loadPlainBitmap(int id, QRgb maskColour, int scale = 1);

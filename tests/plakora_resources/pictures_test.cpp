@@ -50,6 +50,7 @@ private slots:
     void blendedStripShowsTheButtonColourWhereTransparent();
     void jpegPixmapTakesTheScreensScale();
     void plainBitmapsLoseTheirMaskColour();
+    void tipBandComesAtTheScreensScale();
     void toolbarHasTheButtonsInOrder();
     void toolbarUsesTheWindowsOwnActions();
     void dropDownGivesTheButtonAMenu();
@@ -203,6 +204,20 @@ void PicturesTest::plainBitmapsLoseTheirMaskColour() {
     QVERIFY(columnHeight(previous, l) < columnHeight(previous, 10));
     QVERIFY(columnHeight(next, 10) < columnHeight(next, leftmost(next)));
     QVERIFY(loadPlainBitmap(4242, 0).isNull());
+}
+
+void PicturesTest::tipBandComesAtTheScreensScale() {
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmap band;
+        QVERIFY(PlainBitmap(kBmpTipBand, band, ratio));
+        QCOMPARE(band.devicePixelRatio(), ratio);
+        QCOMPARE(band.deviceIndependentSize().toSize(), QSize(160, 48));
+        // It fades out to the frame's white at the right.
+        QCOMPARE(pixelAt(band, band.width() - 1, band.height() / 2), qRgb(255, 255, 255));
+    }
+    QPixmap missing(3, 3);
+    QVERIFY(!PlainBitmap(4242, missing));
+    QVERIFY(missing.isNull());
 }
 
 void PicturesTest::toolbarHasTheButtonsInOrder() {
