@@ -281,12 +281,13 @@ TEST_F(FolderModel, LeavingAFolderDropsItsUnkeptRequestsAndReleasesTheirItems) {
         model->Enqueue(folder, rows.back().item, rows.back().idList);
     }
     model->Prioritise(folder, rows[1].idList, true);
+    const plakora::IdListKey kept = model->absoluteKey(folder, rows[1].idList);
     for (Row& r : rows) {
         release(r);
     }
     model->DropUnkept(); // before the idle step could start any of them
     ASSERT_EQ(model->queue().size(), 1u);
-    EXPECT_EQ(model->queue().keys()[0], model->absoluteKey(folder, rows[1].idList));
+    EXPECT_EQ(model->queue().keys()[0], kept);
     EXPECT_EQ(plugin->liveObjects(), liveBefore + 1); // the kept request's item
 }
 

@@ -605,7 +605,7 @@ void CFileListCtrl::applyView() {
         list_->setFlow(QListView::LeftToRight);
         list_->setWrapping(true);
         list_->setIconSize(tile);
-        list_->setGridSize(QSize(std::max(tile.width() + 24, 96), tile.height() + 2 * text + 12));
+        list_->setGridSize(QSize(std::max(tile.width() + 40, 104), tile.height() + 2 * text + 12));
         list_->setWordWrap(true);
         list_->setTextElideMode(Qt::ElideMiddle);
         break;
