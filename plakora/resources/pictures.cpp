@@ -5,8 +5,10 @@
 #include <QPalette>
 #include <QWidget>
 #include <cstring>
+#include <mutex>
 
 #include "plakora/print/strings.h"
+#include "plakora/selection/tavix_lock.h"
 #include "platform/message_box.h"
 #include "tavix/tavix.h"
 
@@ -63,6 +65,9 @@ bool LoadPicture(int id, PictureType type, Picture& picture, int scale) {
     if (data.isEmpty()) {
         return false;
     }
+    // The thumbnail workers read images at the same time; the image
+    // library's state is one per process.
+    const std::lock_guard<std::mutex> lock(tavixLock());
     DibInfo info{};
     DibBits* bits = nullptr;
     const auto size = static_cast<size_t>(data.size());
