@@ -105,6 +105,12 @@ QToolBar* BuildToolbar(QWidget* parent, int toolbarId, const QRect& placement, i
         if (action->icon().isNull()) {
             action->setIcon(icon);
         }
+        // The prompt before the newline is the fly-by text of the status bar.
+        const QString prompt =
+            QString::fromUtf8(loadString(command)).section(QLatin1Char('\n'), 0, 0);
+        if (!prompt.isEmpty() && action->statusTip().isEmpty()) {
+            action->setStatusTip(prompt);
+        }
         const QString tip = toolTipFor(command);
         if (!tip.isEmpty()) {
             action->setToolTip(tip);

@@ -1,6 +1,6 @@
 // Plakora's toolbars: flat tool buttons cut from one picture strip, each an
 // action named "a<command id>" with the tool tip its command's string gives
-// after the newline.
+// after the newline (and the prompt before it as the status bar's text).
 #pragma once
 
 #include <QPixmap>

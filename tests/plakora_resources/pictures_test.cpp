@@ -251,6 +251,7 @@ void PicturesTest::toolbarHasTheButtonsInOrder() {
         }
         QCOMPARE(a->objectName(), QString("a%1").arg(commands[static_cast<size_t>(i)]));
         QCOMPARE(a->toolTip(), QString(tips[i]));
+        QVERIFY(a->statusTip().isEmpty()); // these strings have no prompt
         // Both sizes of every picture, and different pictures for different buttons.
         QCOMPARE(a->icon().pixmap(QSize(24, 24), 1.0).devicePixelRatio(), 1.0);
         QCOMPARE(a->icon().pixmap(QSize(24, 24), 2.0).size(), QSize(48, 48));
@@ -288,6 +289,8 @@ void PicturesTest::dropDownGivesTheButtonAMenu() {
     QToolBar* bar =
         BuildToolbar(&page, 59500, QRect(), kPicBrowserToolbar, commands, 0, 16, 16, true);
     QCOMPARE(bar->actions()[3]->toolTip(), QString("Toggle views"));
+    QCOMPARE(bar->actions()[0]->toolTip(), QString("Up"));
+    QCOMPARE(bar->actions()[0]->statusTip(), QString("Go to parent folder"));
     QMenu views;
     QToolButton* button = AddDropDown(bar, 32774, &views);
     QVERIFY(button);
