@@ -232,6 +232,10 @@ void PicturesTest::toolbarHasTheButtonsInOrder() {
     QCOMPARE(bar->iconSize(), QSize(24, 24));
     const QList<QAction*> actions = bar->actions();
     QCOMPARE(actions.size(), 11);
+    QPixmap blended;
+    QVERIFY(BlendedBitmap(&page, kPicLayoutToolbar, blended, 1));
+    const QImage strip = blended.toImage();
+    int image = 0;
     const char* tips[] = {"Rotate image 90 degrees CCW",
                           "Rotate image 90 degrees CW",
                           "",
@@ -255,8 +259,20 @@ void PicturesTest::toolbarHasTheButtonsInOrder() {
         // Both sizes of every picture, and different pictures for different buttons.
         QCOMPARE(a->icon().pixmap(QSize(24, 24), 1.0).devicePixelRatio(), 1.0);
         QCOMPARE(a->icon().pixmap(QSize(24, 24), 2.0).size(), QSize(48, 48));
-        QVERIFY(i == 0 || actions[i - 1]->isSeparator() ||
-                a->icon().pixmap(24).toImage() != actions[i - 1]->icon().pixmap(24).toImage());
+        // Each button shows its own cell of the strip: separators take none.
+        const QImage icon = a->icon().pixmap(QSize(24, 24), 1.0).toImage();
+        const QImage cell = strip.copy(image * 24, 0, 24, 24);
+        int same = 0;
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 24; ++x) {
+                if (qAlpha(icon.pixel(x, y)) == 255) {
+                    QCOMPARE(icon.pixel(x, y), cell.pixel(x, y));
+                    ++same;
+                }
+            }
+        }
+        QVERIFY(same > 50);
+        ++image;
         auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
         QVERIFY(button && button->autoRaise());
         QCOMPARE(button->focusPolicy(), Qt::NoFocus);
