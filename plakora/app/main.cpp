@@ -47,7 +47,6 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("plakora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Plakora Pro"));
     QApplication::setDesktopFileName(QStringLiteral("plakora"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("printer")));
     plakora::InstallMessageBoxes();

@@ -8,7 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QToolButton>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWizard>
 #include <memory>
@@ -89,12 +89,14 @@ CFilesPage::CFilesPage(PrintJob& job, QWidget* parent) : QWizardPage(parent), jo
     remove_->setShortcut(QKeySequence::Delete);
     remove_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     list_->addAction(remove_);
-    auto* addButton = new QToolButton(this);
-    addButton->setDefaultAction(add_);
-    addButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto* removeButton = new QToolButton(this);
-    removeButton->setDefaultAction(remove_);
-    removeButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Buttons that show their action's text with its mnemonic.
+    auto* addButton = new QPushButton(add_->text(), this);
+    addButton->setToolTip(add_->toolTip());
+    connect(addButton, &QPushButton::clicked, add_, &QAction::trigger);
+    auto* removeButton = new QPushButton(remove_->text(), this);
+    removeButton->setToolTip(remove_->toolTip());
+    connect(removeButton, &QPushButton::clicked, remove_, &QAction::trigger);
+    connect(remove_, &QAction::enabledChanged, removeButton, &QPushButton::setEnabled);
 
     connect(add_, &QAction::triggered, this, [this] {
         FileAsker& ask = fileAsker();
@@ -111,6 +113,7 @@ CFilesPage::CFilesPage(PrintJob& job, QWidget* parent) : QWizardPage(parent), jo
     connect(list_, &QListWidget::itemSelectionChanged, this,
             [this] { remove_->setEnabled(!list_->selectedItems().isEmpty()); });
     remove_->setEnabled(false);
+    removeButton->setEnabled(false);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(addButton);

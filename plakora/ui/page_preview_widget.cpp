@@ -124,6 +124,13 @@ void PagePreviewWidget::mousePressEvent(QMouseEvent* e) {
     }
     setFocus(Qt::MouseFocusReason);
     const QPoint pp = toPage(e->position().toPoint());
+    if (!insidePage(pp)) {
+        // Beside the page: nothing stays selected.
+        editor_.pressOutside();
+        invalidate();
+        emit changed();
+        return;
+    }
     const LayoutEditor::PressResult r =
         editor_.press(pp.x(), pp.y(), (e->modifiers() & Qt::ControlModifier) != 0);
     startPoint_ = pp;

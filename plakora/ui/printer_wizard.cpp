@@ -51,7 +51,7 @@ QPixmap CPrinterWizard::stepPicture(int step) {
 }
 
 QPixmap CPrinterWizard::watermarkPicture() {
-    return drawPicture(QSize(164, 314), 4, QColor(80, 100, 150));
+    return drawPicture(QSize(164, 620), 4, QColor(80, 100, 150));
 }
 
 CPrinterWizard::CPrinterWizard(DefaultPrinterFactory defaultPrinter, QWidget* parent)
