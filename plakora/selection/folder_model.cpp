@@ -70,8 +70,8 @@ CFolderModel::CFolderModel(const QString& applicationName, const Options& option
     if (thumbSize_ <= 0) {
         thumbSize_ = kDefaultThumbSize; // a damaged setting must not give empty tiles
     }
-    makerFactory_ = options.makerFactory ? options.makerFactory : &makeLibraryIconMaker;
-    ownMaker_ = makerFactory_();
+    makerFactory_ = options.makerFactory ? options.makerFactory : &makeDefaultIconMaker;
+    ownMaker_ = options.makerFactory ? options.makerFactory() : makeLibraryIconMaker();
     workers_ = std::make_unique<ThumbnailWorkers>(
         options.workers > 0 ? options.workers : defaultThumbnailWorkerCount(), makerFactory_);
     connect(workers_.get(), &ThumbnailWorkers::made, this, &CFolderModel::made);
