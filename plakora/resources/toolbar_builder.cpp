@@ -49,6 +49,9 @@ QImage stripImage(const QWidget* window, int pictureId, bool alpha, QRgb maskCol
 }
 
 QAction* findAction(const QWidget* owner, int command) {
+    if (!owner) {
+        return nullptr;
+    }
     const QString name = QStringLiteral("a%1").arg(command);
     for (QAction* a : owner->actions()) {
         if (a->objectName() == name) {

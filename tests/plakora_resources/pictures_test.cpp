@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <array>
+#include <memory>
 
 #include "offscreen_main.h"
 #include "plakora/print/strings.h"
@@ -294,6 +295,12 @@ void PicturesTest::toolbarUsesTheWindowsOwnActions() {
     QCOMPARE(bar->actions()[0], previous);
     QCOMPARE(previous->text(), QString("Previous page"));
     QCOMPARE(bar->geometry(), QRect(0, 0, 40, 30));
+
+    // Without a window the toolbar makes its own actions.
+    std::unique_ptr<QToolBar> alone(BuildToolbar(nullptr, 1102, QRect(), kBmpNextPage, commands,
+                                                 qRgb(255, 0, 255), 16, 16, false));
+    QCOMPARE(alone->actions().size(), 1);
+    QCOMPARE(alone->actions()[0]->parent(), alone.get());
     const QImage icon = previous->icon().pixmap(QSize(16, 16), 1.0).toImage();
     QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
     QCOMPARE(qAlpha(icon.pixel(8, 8)), 255);
