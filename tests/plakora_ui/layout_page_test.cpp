@@ -30,10 +30,9 @@ using uitest::find;
 
 namespace {
 
-// A wizard on the raster printer (A4 at 300 dpi once set up), opened on the
-// layout page with the given photographs.
-constexpr int kDpi = 300;
-constexpr int kPageW = 2480, kPageH = 3508;
+// A wizard on the raster printer (A4 at 100 dpi once set up, small pages for
+// quick tests), opened on the layout page with the given photographs.
+constexpr int kDpi = 100;
 struct Session {
     QTemporaryDir pages;
     platform::RasterPrintDevice* printer = nullptr;
@@ -43,7 +42,7 @@ struct Session {
         uitest::writeSettings(arranger);
         wizard = std::make_unique<CPrinterWizard>([this](bool*) {
             auto device = std::make_unique<platform::RasterPrintDevice>(
-                pages.path().toStdString(), kDpi, kDpi, kPageW, kPageH);
+                pages.path().toStdString(), kDpi, kDpi, 827, 1169);
             printer = device.get();
             return std::unique_ptr<platform::PrintDevice>(std::move(device));
         });
@@ -51,6 +50,8 @@ struct Session {
         wizard->open(!photos.empty());
     }
     CLayoutPage* page() { return wizard->layoutPage(); }
+    int pageW() { return editor().metrics().pageWidth; }
+    int pageH() { return editor().metrics().pageHeight; }
     LayoutEditor& editor() { return page()->editor(); }
     PagePreviewWidget* preview() { return page()->preview(); }
     // The centre of an image's preview rectangle in the preview's coordinates.
@@ -113,7 +114,7 @@ void LayoutPageTest::typedTopBeyondThePageIsCut() {
     QCOMPARE(QString::fromStdString(recorder.messages()[0].text),
              QStringLiteral("Current value of top position is too large. It should be between 0 and 11."));
     QCOMPARE(top->text(), QStringLiteral("11.69"));
-    QCOMPARE(s.editor().currentImage()->top, double(kPageH));
+    QCOMPARE(s.editor().currentImage()->top, double(s.pageH()));
     // Letters never reach a length field.
     QTest::keyClicks(top, "x");
     QCOMPARE(top->text(), QStringLiteral("11.69"));
@@ -131,10 +132,10 @@ void LayoutPageTest::centredImageStaysCentredAndItsPositionIsLocked() {
     width->selectAll();
     QTest::keyClicks(width, "5.08");
     const ImageEntry& e = *s.editor().currentImage();
-    QCOMPARE(e.width, 600.0);
-    QCOMPARE(e.height, 400.0);
-    QVERIFY(std::abs(e.left + e.width / 2 - kPageW / 2.0) < 1e-6);
-    QVERIFY(std::abs(e.top + e.height / 2 - kPageH / 2.0) < 1e-6);
+    QVERIFY(std::abs(e.width - 200) < 1e-9);
+    QVERIFY(std::abs(e.height - 400 / 3.0) < 1e-9);
+    QVERIFY(std::abs(e.left + e.width / 2 - s.pageW() / 2.0) < 1e-6);
+    QVERIFY(std::abs(e.top + e.height / 2 - s.pageH() / 2.0) < 1e-6);
     QCOMPARE(find<QLineEdit>(s.page(), "c1072")->text(), QStringLiteral("100%"));
 }
 
@@ -200,7 +201,7 @@ void LayoutPageTest::arrangerRunsOnItsWorkerAndStopsOnBack() {
     for (size_t i = 0; i < entries.size(); ++i) {
         const ImageEntry& a = entries[i];
         QVERIFY(a.left >= -0.5 && a.top >= -0.5);
-        QVERIFY(a.left + a.width <= kPageW + 0.5 && a.top + a.height <= kPageH + 0.5);
+        QVERIFY(a.left + a.width <= s.pageW() + 0.5 && a.top + a.height <= s.pageH() + 0.5);
         for (size_t j = i + 1; j < entries.size(); ++j) {
             const ImageEntry& b = entries[j];
             const bool apart = a.left + a.width <= b.left + 0.5 || b.left + b.width <= a.left + 0.5 ||
@@ -218,14 +219,16 @@ void LayoutPageTest::arrangerRunsOnItsWorkerAndStopsOnBack() {
 
 void LayoutPageTest::landscapeWidensThePage() {
     Session s(photos(1));
+    const int w = s.pageW(), h = s.pageH();
+    QVERIFY(w < h);
     QAction* landscape = find<QAction>(s.page(), "a32792");
     QVERIFY(landscape);
     QVERIFY(find<QAction>(s.page(), "a32794")->isChecked());
     landscape->trigger();
     QVERIFY(landscape->isChecked());
     QVERIFY(!find<QAction>(s.page(), "a32794")->isChecked());
-    QCOMPARE(s.editor().metrics().pageWidth, kPageH);
-    QCOMPARE(s.editor().metrics().pageHeight, kPageW);
+    QCOMPARE(s.pageW(), h);
+    QCOMPARE(s.pageH(), w);
     const QRect r = s.preview()->pageRect();
     QVERIFY(r.width() > r.height());
 }
