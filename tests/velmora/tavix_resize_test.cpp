@@ -57,6 +57,26 @@ TEST(TavixResize, KeepAspectFillsOneSideAndRoundsTheOtherUp) {
     }
 }
 
+TEST(TavixResize, HalvingASolidPictureKeepsItsEdgesSolid) {
+    Dib source = makePattern(641, 481);
+    for (int y = 0; y < source.height(); ++y) {
+        for (int x = 0; x < source.width(); ++x) {
+            uint8_t* p = source.bits.data() + y * source.stride() + x * 3;
+            p[0] = 10, p[1] = 120, p[2] = 230;
+        }
+    }
+    const Resized r = Resize(source, 320, 240, false);
+    ASSERT_TRUE(r.ok);
+    const size_t stride = dibStride24(320);
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            const uint8_t* p = r.bits.data() + y * stride + x * 3;
+            ASSERT_EQ(std::vector<uint8_t>(p, p + 3), (std::vector<uint8_t>{10, 120, 230}))
+                << x << ", " << y;
+        }
+    }
+}
+
 TEST(TavixResize, SameBytesAsTheEditorsEngine) {
     const Dib source = makePattern(1000, 800);
     for (auto [w, h] : {std::pair{500, 400}, {800, 640}, {1500, 1100}, {123, 45}}) {

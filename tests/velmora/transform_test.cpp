@@ -99,14 +99,21 @@ struct Plain {
         const int64_t x1 = static_cast<int64_t>(std::floor(Snap(px - 0.5 * window + window)));
         const int64_t y0 = static_cast<int64_t>(std::floor(Snap(py - 0.5 * window)));
         const int64_t y1 = static_cast<int64_t>(std::floor(Snap(py - 0.5 * window + window)));
+        // A box centred on the source averages the source's pixels only; one
+        // centred beyond it counts what lies outside as white.
+        const bool centred = px >= 0 && px < s.width() && py >= 0 && py < s.height();
         for (int c = 0; c < 3; ++c) {
-            int64_t sum = 0;
+            int64_t sum = 0, count = 0;
             for (int64_t x = x0; x <= x1; ++x) {
                 for (int64_t y = y0; y <= y1; ++y) {
-                    sum += Sample(x, y)[c];
+                    const bool inside = x >= 0 && x < s.width() && y >= 0 && y < s.height();
+                    if (inside || !centred) {
+                        sum += Sample(x, y)[c];
+                        ++count;
+                    }
                 }
             }
-            out[c] = static_cast<uint8_t>(sum / ((x1 - x0 + 1) * (y1 - y0 + 1)));
+            out[c] = static_cast<uint8_t>(count ? sum / count : 255);
         }
     }
     // The result's rows (stride dibStride24(width)); width 0 when there is none.
@@ -244,8 +251,8 @@ TEST(TransformEngine, GeneralBilinearPathGivesThePlainLoopsBytes) {
         for (int threads : {1, 4}) {
             std::vector<uint8_t> out(plain.size(), 0xEE);
             ASSERT_TRUE(RenderTransform(s, layout, out.data(), {}, threads));
-            const size_t at = std::mismatch(out.begin(), out.end(), plain.begin()).first -
-                              out.begin();
+            const size_t at =
+                std::mismatch(out.begin(), out.end(), plain.begin()).first - out.begin();
             ASSERT_EQ(at, out.size())
                 << "case " << i << " on " << threads << " threads: first difference in row "
                 << at / dibStride24(pw) << ", column " << at % dibStride24(pw) / 3 << ": "
@@ -366,16 +373,59 @@ TEST(TransformEngine, HalfSizeAveragesThreeByThreeBoxes) {
     ASSERT_EQ(r.height(), 400);
     for (auto [u, v] : {std::pair{0, 0}, {1, 1}, {250, 133}, {499, 399}, {498, 2}}) {
         for (int c = 0; c < 3; ++c) {
-            int sum = 0;
+            int sum = 0, count = 0;
             for (int y = 2 * v; y <= 2 * v + 2; ++y) {
                 for (int x = 2 * u; x <= 2 * u + 2; ++x) {
-                    // Beyond the last column or row the box takes white.
-                    sum += x < 1000 && y < 800 ? Pixel(source, x, y)[c] : 255;
+                    // Beyond the last column or row the box takes nothing.
+                    if (x < 1000 && y < 800) {
+                        sum += Pixel(source, x, y)[c];
+                        ++count;
+                    }
                 }
             }
-            EXPECT_EQ(r.at(u, v)[c], sum / 9) << u << ", " << v;
+            EXPECT_EQ(r.at(u, v)[c], sum / count) << u << ", " << v;
         }
     }
+}
+
+// A solid picture reduced strongly stays that colour to its last pixel: boxes
+// cut off by the picture's edge average what they hold. Around a turned and
+// reduced picture the corners stay white.
+TEST(TransformEngine, StrongReductionsKeepASolidPictureSolidToItsEdges) {
+    Dib source = makePattern(301, 157);
+    for (int y = 0; y < source.height(); ++y) {
+        for (int x = 0; x < source.width(); ++x) {
+            uint8_t* p = source.bits.data() + y * source.stride() + x * 3;
+            p[0] = 40, p[1] = 90, p[2] = 200;
+        }
+    }
+    const struct {
+        int width, height;
+    } sizes[] = {{150, 78}, {151, 79}, {100, 52}, {7, 3}, {300, 20}};
+    for (const auto& c : sizes) {
+        Result r;
+        ASSERT_TRUE(Transform(source, ResizeTransform(301, 157, c.width, c.height), r));
+        for (int y = 0; y < r.height(); ++y) {
+            for (int x = 0; x < r.width(); ++x) {
+                ASSERT_EQ(std::vector<uint8_t>(r.at(x, y), r.at(x, y) + 3),
+                          (std::vector<uint8_t>{40, 90, 200}))
+                    << c.width << " x " << c.height << " at " << x << ", " << y;
+            }
+        }
+    }
+    Transform2x2 turned = RotationTransform(30, false, false);
+    for (double* m : {&turned.m00, &turned.m01, &turned.m10, &turned.m11}) {
+        *m *= 0.4;
+    }
+    Result r;
+    ASSERT_TRUE(Transform(source, turned, r));
+    EXPECT_EQ(std::vector<uint8_t>(r.at(0, 0), r.at(0, 0) + 3),
+              (std::vector<uint8_t>{255, 255, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(r.at(r.width() - 1, r.height() - 1),
+                                   r.at(r.width() - 1, r.height() - 1) + 3),
+              (std::vector<uint8_t>{255, 255, 255}));
+    const uint8_t* middle = r.at(r.width() / 2, r.height() / 2);
+    EXPECT_EQ(std::vector<uint8_t>(middle, middle + 3), (std::vector<uint8_t>{40, 90, 200}));
 }
 
 // A plain resize of a source of the given size by sx, sy (a pattern from
@@ -415,10 +465,10 @@ TEST(TransformEngine, BoxAveragesOfResizesGiveThePlainLoopsBytes) {
     // as big as the summed path takes or bigger; a white source gives the
     // largest sums.
     const ResizeCase cases[] = {
-        {301, 157, 0.5, 0.5, false},      // right and top edges take white
-        {260, 90, -0.5, 0.5, false},      // mirrored
-        {200, 131, 0.37, -0.61, false},   // box sizes alternate
-        {403, 40, 0.05, 0.9, false},      // long thin boxes
+        {301, 157, 0.5, 0.5, false},    // right and top edges: boxes cut short
+        {260, 90, -0.5, 0.5, false},    // mirrored
+        {200, 131, 0.37, -0.61, false}, // box sizes alternate
+        {403, 40, 0.05, 0.9, false},    // long thin boxes
         {300, 300, 1 / 150.0, 1 / 150.0, false},
         {510, 510, 1 / 254.0, 1 / 254.0, true}, // 255 × 255: the largest sums summed
         {400, 400, 1 / 399.0, 1 / 399.0, true}, // more than 65535 pixels: per pixel
@@ -434,13 +484,13 @@ TEST(TransformEngine, BilinearResizesGiveThePlainLoopsBytes) {
     // columns and rows whose upper neighbour lies beyond the source, many
     // distinct weights, and a white source for the largest sums.
     const ResizeCase cases[] = {
-        {203, 97, 0.8, 0.8, false},   // 163 x 78: three strips, the last partial
-        {150, 61, -0.8, 0.8, false},  // mirrored left to right
-        {151, 60, 0.8, -0.8, false},  // mirrored top to bottom: source rows run down
+        {203, 97, 0.8, 0.8, false},  // 163 x 78: three strips, the last partial
+        {150, 61, -0.8, 0.8, false}, // mirrored left to right
+        {151, 60, 0.8, -0.8, false}, // mirrored top to bottom: source rows run down
         {131, 45, -0.75, -0.9, false},
-        {61, 41, 1.5, 2.0, false},    // enlarging: edge samples snapped to the edge pixel
+        {61, 41, 1.5, 2.0, false},     // enlarging: edge samples snapped to the edge pixel
         {300, 200, 0.83, 0.77, false}, // a distinct weight for nearly every column and row
-        {5, 300, 0.8, 0.8, false},    // narrower than a strip
+        {5, 300, 0.8, 0.8, false},     // narrower than a strip
         {170, 90, 0.8, 0.8, true},
     };
     for (const ResizeCase& c : cases) {

@@ -138,7 +138,19 @@ constexpr int64_t kPixelsPerTable = 64;
 struct BoxAxis {
     int64_t span = 0;            // pixels in the box, inside the source or not
     int64_t inLo = 0, inHi = -1; // the part inside the source
+    bool centreInside = false;   // the box's centre lies on the source
 };
+
+// How many pixels a box's sum is divided by, and how many of them are white.
+// A box centred on the source averages only the source's pixels, so a strong
+// reduction keeps its edge pixels' colour; a box centred beyond the source
+// (the corners around a rotated picture) blends with the white there.
+inline uint64_t BoxDivisor(const BoxAxis& ax, const BoxAxis& ay, int64_t inside) {
+    if (inside > 0 && ax.centreInside && ay.centreInside) {
+        return static_cast<uint64_t>(inside);
+    }
+    return static_cast<uint64_t>(ax.span * ay.span);
+}
 
 inline BoxAxis MakeBoxAxis(double centre, double window, int32_t size) {
     constexpr double kFar = 1e15;
@@ -151,12 +163,12 @@ inline BoxAxis MakeBoxAxis(double centre, double window, int32_t size) {
     a.span = h - l + 1;
     a.inLo = std::max<int64_t>(l, 0);
     a.inHi = std::min<int64_t>(h, size - 1);
+    a.centreInside = centre >= 0 && centre < size;
     return a;
 }
 
-// The mean of the box; pixels outside the source count as white.
+// The mean of the box, counted as BoxDivisor says.
 inline void BoxPixel(const SourceImage& s, const BoxAxis& ax, const BoxAxis& ay, uint8_t* out) {
-    const int64_t count = ax.span * ay.span;
     uint64_t sum[3] = {0, 0, 0};
     int64_t inside = 0;
     if (ax.inLo <= ax.inHi && ay.inLo <= ay.inHi) {
@@ -175,9 +187,10 @@ inline void BoxPixel(const SourceImage& s, const BoxAxis& ax, const BoxAxis& ay,
             sum[2] += r;
         }
     }
-    const uint64_t white = 255 * static_cast<uint64_t>(count - inside);
+    const uint64_t count = BoxDivisor(ax, ay, inside);
+    const uint64_t white = 255 * (count - static_cast<uint64_t>(inside));
     for (int c = 0; c < 3; ++c) {
-        out[c] = static_cast<uint8_t>((sum[c] + white) / static_cast<uint64_t>(count));
+        out[c] = static_cast<uint8_t>((sum[c] + white) / count);
     }
 }
 
@@ -245,8 +258,8 @@ TRANSFORM_ENGINE_LANES void LinearRunWide(const SourceImage& s, const double* co
             // Near enough: the first pixel's neighbours, clamped into the source.
             const double x = std::clamp(columnX[i] + aheadX, 0.0, highX);
             const double y = std::clamp(columnY[i] + aheadY, 0.0, std::max(highY, 0.0));
-            const uint8_t* p = s.bits + static_cast<size_t>(y) * s.stride +
-                               static_cast<size_t>(x) * 3;
+            const uint8_t* p =
+                s.bits + static_cast<size_t>(y) * s.stride + static_cast<size_t>(x) * 3;
             __builtin_prefetch(p);
             __builtin_prefetch(p + (highY >= 0 ? s.stride : 0));
         }
@@ -255,11 +268,10 @@ TRANSFORM_ENGINE_LANES void LinearRunWide(const SourceImage& s, const double* co
         __m256d cx = SnapLanes(_mm256_sub_pd(px, half));
         __m256d cy = SnapLanes(_mm256_sub_pd(py, half));
         // Both neighbours inside on both axes: c in [-0.5, size - 1).
-        const __m256d inside = _mm256_and_pd(
-            _mm256_and_pd(_mm256_cmp_pd(cx, firstEdge, _CMP_GE_OQ),
-                          _mm256_cmp_pd(cx, lastX, _CMP_LT_OQ)),
-            _mm256_and_pd(_mm256_cmp_pd(cy, firstEdge, _CMP_GE_OQ),
-                          _mm256_cmp_pd(cy, lastY, _CMP_LT_OQ)));
+        const __m256d inside = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(cx, firstEdge, _CMP_GE_OQ),
+                                                           _mm256_cmp_pd(cx, lastX, _CMP_LT_OQ)),
+                                             _mm256_and_pd(_mm256_cmp_pd(cy, firstEdge, _CMP_GE_OQ),
+                                                           _mm256_cmp_pd(cy, lastY, _CMP_LT_OQ)));
         if (_mm256_movemask_pd(inside) != 0xF) {
             alignas(32) double x[4], y[4];
             _mm256_store_pd(x, px);
@@ -278,9 +290,9 @@ TRANSFORM_ENGINE_LANES void LinearRunWide(const SourceImage& s, const double* co
         const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
         const __m128i ix = _mm256_cvttpd_epi32(floorX), iy = _mm256_cvttpd_epi32(floorY);
         // Byte offsets of the upper-left neighbours: iy · stride + 3 · ix.
-        const __m256i at = _mm256_add_epi64(
-            _mm256_mul_epu32(_mm256_cvtepu32_epi64(iy), stride),
-            _mm256_cvtepu32_epi64(_mm_mullo_epi32(ix, _mm_set1_epi32(3))));
+        const __m256i at =
+            _mm256_add_epi64(_mm256_mul_epu32(_mm256_cvtepu32_epi64(iy), stride),
+                             _mm256_cvtepu32_epi64(_mm_mullo_epi32(ix, _mm_set1_epi32(3))));
         const __m256i below = _mm256_add_epi64(at, stride);
         // Bytes 0..3 (B G R of the left pixel, B of the right) and 2..5
         // (R of the left, B G R of the right): the six within the row.
@@ -663,8 +675,8 @@ private:
                 // hardware does not fetch ahead by itself.
                 const BoxAxis& ahead = rowsBox_[v + kPrefetchRows];
                 for (int64_t y = ahead.inLo; y <= ahead.inHi; ++y) {
-                    const uint8_t* p = s_.bits + static_cast<size_t>(y) * s_.stride +
-                                       static_cast<size_t>(xLo) * 3;
+                    const uint8_t* p =
+                        s_.bits + static_cast<size_t>(y) * s_.stride + static_cast<size_t>(xLo) * 3;
                     for (size_t k = 0; k < n; k += 64) {
                         __builtin_prefetch(p + k);
                     }
@@ -687,11 +699,6 @@ private:
             uint8_t* out = out_ + static_cast<size_t>(v) * stride_ + static_cast<size_t>(u0) * 3;
             for (int64_t u = u0; u < u1; ++u, out += 3) {
                 const BoxAxis& ax = columnsBox_[u];
-                const uint64_t count = static_cast<uint64_t>(ax.span * ay.span);
-                if (count != divisor) {
-                    divisor = count;
-                    reciprocal = (uint64_t{1} << kReciprocalShift) / count + 1;
-                }
                 uint32_t b = 0, g = 0, r = 0;
                 int64_t inside = 0;
                 if (rowsIn > 0 && ax.inLo <= ax.inHi) {
@@ -716,6 +723,11 @@ private:
                             r += c[2];
                         }
                     }
+                }
+                const uint64_t count = BoxDivisor(ax, ay, inside);
+                if (count != divisor) {
+                    divisor = count;
+                    reciprocal = (uint64_t{1} << kReciprocalShift) / count + 1;
                 }
                 const uint64_t white = 255 * (count - static_cast<uint64_t>(inside));
                 out[0] = static_cast<uint8_t>(((b + white) * reciprocal) >> kReciprocalShift);

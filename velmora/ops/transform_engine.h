@@ -14,7 +14,8 @@
 // source's area but beyond its outermost pixel centres take the edge pixel, so
 // enlarging does not pale the edges; outside the source's area the samples are
 // white, and a sample with no source pixel among its four neighbours is pure
-// white.
+// white. A reduction's box centred on the source averages only the source's
+// pixels in it, so reducing does not pale the edges either.
 #pragma once
 
 #include <cstddef>
