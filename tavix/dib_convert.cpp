@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tavix/limits.h"
+
 namespace tavix {
 
 namespace {
 
-// As for every other picture the library takes.
-constexpr int64_t kMaxPixels = int64_t{1} << 28;
 constexpr size_t kSpareBytes = 64;
 
 uint8_t widen5(unsigned v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
@@ -26,7 +26,7 @@ uint8_t* convertToPacked24(const DibHeader* info, const void* bits) {
     const bool known = bitCount == 1 || bitCount == 2 || bitCount == 4 || bitCount == 8 ||
                        bitCount == 16 || bitCount == 24 || bitCount == 32;
     if (!known || info->biCompression != kBiRgb || width <= 0 || height <= 0 ||
-        width * height > kMaxPixels) {
+        static_cast<uint64_t>(width * height) > kMaxPixels) {
         return nullptr;
     }
     const size_t stride = dibStride24(width);

@@ -1,6 +1,7 @@
 #include "tavix/input_guard.h"
 
 #include "tavix/byte_order.h"
+#include "tavix/limits.h"
 
 #include <algorithm>
 #include <array>
@@ -15,11 +16,9 @@ namespace tavix {
 
 namespace {
 
-// No picture above this many pixels is handed to a loader: each one allocates
-// the whole picture (and the conversion a second copy) before it reads a pixel.
-constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
-// Nor a picture whose loader's buffer would outgrow an 8-bit RGB one at that cap.
-constexpr uint64_t kMaxPixelBytes = 3 * kMaxPixels;
+// No picture above kMaxPixels is handed to a loader, nor one for which it
+// would allocate more than kMaxDecodedBytes: each loader allocates the whole
+// picture (and the conversion a second copy) before it reads a pixel.
 
 // True when [offset, offset + length) lies inside the file.
 bool inside(uint64_t offset, uint64_t length, size_t size) {
@@ -114,6 +113,8 @@ bool cutLooksSafe(const uint8_t* data, size_t size) {
     return true;
 }
 
+bool pngDecodedBytes(const uint8_t* header, bool transparency, uint64_t& pixels, uint64_t& bytes);
+
 // Windows icon: a directory of entries, each pointing at a PNG stream or at a
 // bitmap header, palette, colour bits and mask. The loader seeks to an offset
 // outside the file without noticing (and reads the picture from wherever it
@@ -128,6 +129,9 @@ bool icoLooksSafe(const uint8_t* data, size_t size) {
     }
     // With no entry it can decode the loader reports success on an untouched image.
     bool decodable = false;
+    // The loader decodes every entry, each into a picture of its own.
+    uint64_t decodedPixels = 0;
+    uint64_t decoded = 0;
     for (size_t i = 0; i < count; ++i) {
         const uint64_t offset = le32(data + 6 + 16 * i + 12);
         if (!inside(offset, 40, size)) {
@@ -136,8 +140,14 @@ bool icoLooksSafe(const uint8_t* data, size_t size) {
         const uint8_t* image = data + offset;
         if (std::tolower(image[1]) == 'p' && std::tolower(image[2]) == 'n' &&
             std::tolower(image[3]) == 'g') {
-            const uint64_t pixels = uint64_t{be32(image + 16)} * be32(image + 20);
-            if (pixels > kMaxPixels) {
+            // Held to the limits with the transparency the entry may have.
+            uint64_t pixels = 0, bytes = 0;
+            if (!pngDecodedBytes(image + 16, true, pixels, bytes)) {
+                return false;
+            }
+            decoded += bytes;
+            decodedPixels += pixels;
+            if (!withinLimits(decodedPixels, decoded)) {
                 return false;
             }
             decodable = true;
@@ -152,7 +162,10 @@ bool icoLooksSafe(const uint8_t* data, size_t size) {
         }
         const uint64_t w = static_cast<uint64_t>(width);
         const uint64_t rows = static_cast<uint64_t>(height) / 2;
-        if (w * rows > kMaxPixels) {
+        // Each decoded as four bytes a pixel.
+        decodedPixels += w * rows;
+        decoded += 4 * w * rows;
+        if (!withinLimits(decodedPixels, decoded)) {
             return false;
         }
         uint64_t palette = 0;
@@ -181,11 +194,19 @@ bool icoLooksSafe(const uint8_t* data, size_t size) {
 // that runs past the end makes it loop forever or read stale bytes as markers.
 // It also allocates the declared picture before decoding any of it; with
 // Huffman coding every 8x8 block costs at least one bit, so the file bounds the
-// picture (arithmetic coding has no such bound, only the overall cap).
+// picture (arithmetic coding has no such bound, only the overall cap). The
+// picture is held with a byte a sample of each component, and a progressive
+// picture, or one whose components come in scans of their own, also as the
+// coefficients of every block (128 bytes each) while the scans arrive.
 bool jpegLooksSafe(const uint8_t* data, size_t size) {
     if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) {
         return true; // refused by the decoder itself
     }
+    uint64_t pixels = 0;
+    uint64_t samples = 0;
+    uint64_t coefficients = 0;
+    bool progressive = false;
+    int scans = 0;
     size_t at = 2;
     while (at < size) {
         if (data[at] != 0xFF) {
@@ -204,6 +225,9 @@ bool jpegLooksSafe(const uint8_t* data, size_t size) {
         }
         if (marker == 0xD9) {
             break; // end of the picture; what follows is never read
+        }
+        if (marker == 0xDA) {
+            ++scans;
         }
         if (size - at < 2) {
             break;
@@ -228,10 +252,33 @@ bool jpegLooksSafe(const uint8_t* data, size_t size) {
             if (!arithmetic && blocks > 4 * 8 * uint64_t{size}) {
                 return false;
             }
+            // The components and their sampling factors.
+            const size_t components = length >= 8 && size - at >= 8 ? data[at + 7] : 0;
+            uint64_t maxH = 1, maxV = 1;
+            for (size_t c = 0;
+                 c < components && 8 + 3 * c + 3 <= length && 8 + 3 * c + 3 <= size - at; ++c) {
+                maxH = std::max<uint64_t>(maxH, data[at + 9 + 3 * c] >> 4);
+                maxV = std::max<uint64_t>(maxV, data[at + 9 + 3 * c] & 15);
+            }
+            pixels = std::max(pixels, width * height);
+            samples = std::max(samples, width * height * std::max<size_t>(components, 1));
+            uint64_t frameBlocks = 0;
+            for (size_t c = 0;
+                 c < components && 8 + 3 * c + 3 <= length && 8 + 3 * c + 3 <= size - at; ++c) {
+                const uint64_t h = std::max<uint64_t>(data[at + 9 + 3 * c] >> 4, 1);
+                const uint64_t v = std::max<uint64_t>(data[at + 9 + 3 * c] & 15, 1);
+                const uint64_t columns = (width * h + maxH * 8 - 1) / (maxH * 8);
+                const uint64_t rows = (height * v + maxV * 8 - 1) / (maxV * 8);
+                frameBlocks += (columns + h) * (rows + v); // whole units of blocks
+            }
+            coefficients = std::max(coefficients, 128 * frameBlocks);
+            progressive =
+                progressive || marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
         }
         at += std::max<size_t>(length, 2);
     }
-    return true;
+    const uint64_t held = samples + (progressive || scans > 1 ? coefficients : 0);
+    return withinLimits(pixels, held);
 }
 
 // PackBits: true when count channels of pixels bytes each decode from the
@@ -415,7 +462,7 @@ bool hdrLooksSafe(const uint8_t* data, size_t size) {
     const uint64_t width = static_cast<uint64_t>(columns);
     const uint64_t height = static_cast<uint64_t>(rows);
     at = lineEnd + 1;
-    if (width * height * 12 > kMaxPixelBytes || height > (size - at) / 4) {
+    if (!withinLimits(width * height, width * height * 12) || height > (size - at) / 4) {
         return false;
     }
     for (uint64_t row = 0; row < height; ++row) {
@@ -636,16 +683,48 @@ uint32_t pngCrc(const uint8_t* data, size_t size) {
     return c ^ 0xFFFFFFFFu;
 }
 
-// PNG: whole chunks up to and including the end chunk, the critical ones
-// (upper-case first letter: header, palette, picture data, end) with the right
-// checksum. The loader leaks its row table when the data runs out under it or
-// a critical chunk is damaged.
+// What the PNG loaders allocate for a picture with this header (the 13 bytes
+// of width, height, bit depth, colour type, compression, filter and
+// interlace): the picture with low bit depths widened to a byte a sample,
+// 16-bit samples kept, a palette picture a byte a pixel and the transparency
+// of a grey or RGB picture made an alpha channel, and a table of row pointers.
+// False for a header no loader takes.
+bool pngDecodedBytes(const uint8_t* header, bool transparency, uint64_t& pixels, uint64_t& bytes) {
+    const uint64_t width = be32(header);
+    const uint64_t height = be32(header + 4);
+    const uint8_t depth = header[8];
+    uint64_t channels = 0;
+    switch (header[9]) {
+    case 0: channels = transparency ? 2 : 1; break; // grey
+    case 2: channels = transparency ? 4 : 3; break; // RGB
+    case 3: channels = 1; break;                    // palette
+    case 4: channels = 2; break;                    // grey and alpha
+    case 6: channels = 4; break;                    // RGBA
+    default: return false;
+    }
+    if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
+        (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)) {
+        return false;
+    }
+    pixels = width * height;
+    bytes = pixels * channels * (depth == 16 ? 2 : 1) + height * sizeof(void*);
+    return true;
+}
+
+// PNG: the header chunk first, whole chunks up to and including the end
+// chunk, the critical ones (upper-case first letter: header, palette, picture
+// data, end) with the right checksum. The loader computes its picture's size
+// in 32 bits (a size that wraps makes it write past a small buffer) and
+// allocates it before reading any pixel; it leaks its row table when the data
+// runs out under it or a critical chunk is damaged.
 bool pngLooksSafe(const uint8_t* data, size_t size) {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (size < sizeof kSignature || std::memcmp(data, kSignature, sizeof kSignature) != 0) {
         return false;
     }
     size_t at = sizeof kSignature;
+    const uint8_t* header = nullptr;
+    bool transparency = false;
     while (size - at >= 12) {
         const uint32_t length = be32(data + at);
         if (length > size - at - 12) {
@@ -656,62 +735,180 @@ bool pngLooksSafe(const uint8_t* data, size_t size) {
         if (critical && pngCrc(type, 4 + size_t{length}) != be32(type + 4 + length)) {
             return false;
         }
+        if (!header) {
+            // The loader reads the header chunk before any other.
+            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) {
+                return false;
+            }
+            header = type + 4;
+        }
+        transparency = transparency || std::memcmp(type, "tRNS", 4) == 0;
         if (std::memcmp(type, "IEND", 4) == 0) {
-            return true;
+            uint64_t pixels = 0, bytes = 0;
+            return pngDecodedBytes(header, transparency, pixels, bytes) &&
+                   withinLimits(pixels, bytes);
         }
         at += 12 + size_t{length};
     }
     return false;
 }
 
+// A GIF frame's LZW data as the loader's decoder takes it: codes read from one
+// sub-block after another until the end code or until the frame is full, then
+// the rest of the sub-blocks skipped. From `at` (the code size byte) to just
+// past the terminator of the frame's sub-blocks. False when the data ends
+// early: when the file ends, when the sub-blocks end before the code stream
+// (the decoder then reads on past their terminator, taking the blocks after
+// them for its data, and leaves the rest of the frame as the allocator left
+// it), or when the code stream ends before the frame is full; and for a code
+// the decoder has no entry for.
+bool gifFrameDataWhole(const uint8_t* data, size_t size, size_t& at, uint64_t pixels) {
+    if (at >= size || pixels == 0) {
+        return false;
+    }
+    const unsigned codeSize = data[at++];
+    if (codeSize < 2 || codeSize > 9) {
+        return false; // the decoder refuses it too
+    }
+    size_t blockLeft = 0;
+    uint32_t bits = 0;
+    unsigned bitCount = 0;
+    unsigned width = codeSize + 1;
+    auto nextCode = [&](uint32_t& code) {
+        while (bitCount < width) {
+            if (blockLeft == 0) {
+                if (at >= size || data[at] == 0 || data[at] >= size - at) {
+                    return false;
+                }
+                blockLeft = data[at++];
+            }
+            bits |= uint32_t{data[at++]} << bitCount;
+            bitCount += 8;
+            --blockLeft;
+        }
+        code = bits & ((1u << width) - 1);
+        bits >>= width;
+        bitCount -= width;
+        return true;
+    };
+    const uint32_t clear = 1u << codeSize;
+    const uint32_t end = clear + 1;
+    const uint32_t first = clear + 2;
+    uint32_t slot = first;
+    uint32_t top = 1u << width;
+    // The length of the string each code stands for.
+    std::vector<uint32_t> length(4096, 1);
+    uint32_t previous = 0;
+    bool afterClear = false;
+    uint64_t decoded = 0;
+    while (decoded < pixels) {
+        uint32_t code = 0;
+        if (!nextCode(code)) {
+            return false;
+        }
+        if (code == end) {
+            break;
+        }
+        if (code == clear) {
+            width = codeSize + 1;
+            slot = first;
+            top = 1u << width;
+            afterClear = true;
+            continue;
+        }
+        if (afterClear) {
+            code = code >= slot ? 0 : code;
+            decoded += 1;
+            previous = code;
+            afterClear = false;
+            continue;
+        }
+        if (code > slot) {
+            return false;
+        }
+        decoded += code == slot ? length[previous] + 1 : length[code];
+        if (slot < top) {
+            length[slot++] = length[previous] + 1;
+        }
+        previous = code;
+        if (slot >= top && width < 12) {
+            top <<= 1;
+            ++width;
+        }
+    }
+    if (decoded < pixels) {
+        return false;
+    }
+    // What is left of the current block, then the remaining sub-blocks.
+    at += blockLeft;
+    while (at < size) {
+        const size_t length = data[at++];
+        if (length == 0) {
+            return true;
+        }
+        at += length;
+    }
+    return false;
+}
+
+} // namespace
+
 // GIF: the logical screen, then frames (an image descriptor with its place on
-// the screen, a colour table, LZW data in sub-blocks) among extensions. The
-// loader allocates the screen and decodes each frame at its offset into it
-// without checking that the frame lies inside (writing past the screen). Past
-// a frame whose LZW data ends early the loader's position and this walk's may
-// part; the frames up to there are checked.
-bool gifLooksSafe(const uint8_t* data, size_t size) {
+// the screen, a colour table, LZW data in sub-blocks) among extensions, then
+// the trailer. The loader decodes every frame into a picture of the screen's
+// size (and keeps them all) at the frame's offset into it, without checking
+// that the frame lies inside (writing past the screen). A frame whose data
+// ends early makes it read its data from the blocks that follow, or leaves
+// part of the frame undecoded, which the de-interlacing of an interlaced
+// frame then reads past; a file that ends in a frame or an extension makes it
+// fail, and the global colour table is never freed. So the loader is given
+// the file up to the end of the last whole frame before any of that (and
+// before the frames outgrow the limits); 0 when the first frame is not whole
+// or the file ends in an extension.
+size_t gifLoadableLength(const uint8_t* data, size_t size) {
     if (size < 13) {
-        return false; // the loader would refuse it as well
+        return 0; // the loader would refuse it as well
     }
     const uint64_t width = le16(data + 6);
     const uint64_t height = le16(data + 8);
-    if (width * height > kMaxPixels) {
-        return false;
+    if (!withinLimits(width * height, width * height)) {
+        return 0;
     }
     size_t at = 13;
     if (data[10] & 0x80) {
         at += 3 * (size_t{2} << (data[10] & 7));
     }
-    // Sub-blocks up to the empty one; false when the data ends first.
-    auto skipSubBlocks = [&]() {
-        while (at < size) {
-            const size_t length = data[at++];
-            if (length == 0) {
-                return true;
-            }
-            at += length;
-        }
-        return false;
-    };
-    bool firstFrame = true;
+    size_t loadable = 0;
+    uint64_t frames = 0;
     while (at < size) {
         const uint8_t block = data[at++];
         if (block == 0x21) {
-            // The loader fails on an extension the file ends in or right after,
-            // after the global colour table was read, and that table is never freed.
+            // An extension: a label, then sub-blocks up to the empty one.
             ++at;
-            if (!skipSubBlocks() || at >= size) {
-                return false;
+            bool ended = false;
+            while (at < size) {
+                const size_t length = data[at++];
+                if (length == 0) {
+                    ended = true;
+                    break;
+                }
+                at += length;
+            }
+            // A file that ends in an extension or right after one is taken
+            // for one cut short.
+            if (!ended || at >= size) {
+                return 0;
             }
         } else if (block == 0x2C) {
             if (size - at < 9) {
-                break; // cut short in the descriptor
+                break;
             }
             const uint64_t left = le16(data + at);
             const uint64_t top = le16(data + at + 2);
-            if (left + le16(data + at + 4) > width || top + le16(data + at + 6) > height) {
-                return false;
+            const uint64_t frameWidth = le16(data + at + 4);
+            const uint64_t frameHeight = le16(data + at + 6);
+            if (left + frameWidth > width || top + frameHeight > height) {
+                return 0;
             }
             const uint8_t flags = data[at + 8];
             at += 9;
@@ -722,26 +919,28 @@ bool gifLooksSafe(const uint8_t* data, size_t size) {
             // code size the decoder rejects, fails the load after the global
             // colour table was read, and that table is never freed.
             if (at >= size || data[at] < 2 || data[at] > 9) {
-                return false;
+                return 0;
             }
-            ++at;
-            if (!skipSubBlocks()) {
-                // The first frame cut short is decoded as if whole, the rest
-                // of the picture garbage.
-                if (firstFrame) {
-                    return false;
-                }
+            // Each frame a picture of the screen's size, and one more while
+            // it is decoded.
+            const uint64_t held = (frames + 2) * width * height;
+            if (!withinLimits(width * height, held) ||
+                !gifFrameDataWhole(data, size, at, frameWidth * frameHeight)) {
                 break;
             }
-            firstFrame = false;
+            ++frames;
+            loadable = at;
         } else {
+            if (block == 0x3B && loadable != 0) {
+                loadable = at; // the trailer
+            }
             break; // the trailer, or bytes the loader stops at
         }
     }
-    // Without one whole frame the load fails after the global colour table was
-    // read, and that table is never freed.
-    return !firstFrame;
+    return loadable;
 }
+
+namespace {
 
 // The header, the image identifier, the colour map and then either the raw
 // pixels or run-length packets covering every pixel. The loader decodes a file
@@ -1185,7 +1384,7 @@ bool inputLooksSafe(ILenum type, const uint8_t* data, size_t size) {
     case IL_PCX: return pcxLooksSafe(data, size);
     case IL_DCX: return dcxLooksSafe(data, size);
     case IL_BMP: return bmpLooksSafe(data, size);
-    case IL_GIF: return gifLooksSafe(data, size);
+    case IL_GIF: return gifLoadableLength(data, size) != 0;
     case IL_TGA: return tgaLooksSafe(data, size);
     case IL_PNG: return pngLooksSafe(data, size);
     case IL_TIF: return tiffLooksSafe(data, size);

@@ -14,6 +14,11 @@ namespace tavix {
 // False when the bytes must not be handed to the loader of that type.
 bool inputLooksSafe(ILenum type, const uint8_t* data, size_t size);
 
+// How much of a GIF file its loader is given: the file up to the end of the
+// last frame it can decode whole, within the limits; 0 when it must not be
+// given any.
+size_t gifLoadableLength(const uint8_t* data, size_t size);
+
 // False when the bound image, as a loader left it, must not be converted.
 bool loadedImageLooksSafe();
 

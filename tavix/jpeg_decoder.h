@@ -12,13 +12,14 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "tavix/limits.h"
+
 namespace tavix::jpeg {
 
-// The largest picture decoded at all, as for every other loader.
-constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
+using tavix::kMaxPixels;
 // A progressive file keeps the coefficients of the whole picture while its
 // scans arrive; more than this and the decoder fails rather than swap.
-constexpr long kMaxDecoderMemory = 1L << 30;
+constexpr long kMaxDecoderMemory = kMaxJpegDecoderMemory;
 // Real files have a dozen scans or so; each scan may cost a pass over the whole
 // picture, so a damaged file with thousands of them would take minutes.
 constexpr int kMaxScans = 500;

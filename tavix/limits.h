@@ -18,8 +18,9 @@ namespace tavix {
 inline constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
 // The most a loader may allocate for a picture as its file declares it (the
 // picture in the loader's layout, and any whole-picture working copy it keeps
-// while decoding): an 8-bit RGB picture at the pixel cap.
-inline constexpr uint64_t kMaxDecodedBytes = 3 * kMaxPixels;
+// while decoding): an 8-bit RGB picture at the pixel cap, with room for the
+// tables a loader keeps a row (a pointer, an offset and a length) for its rows.
+inline constexpr uint64_t kMaxDecodedBytes = 3 * kMaxPixels + (uint64_t{16} << 20);
 // The largest file read; every file is read into memory whole.
 inline constexpr uint64_t kMaxFileBytes = uint64_t{512} << 20;
 // The most a JPEG decoder keeps of its own (the coefficients of a whole

@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tavix/byte_order.h"
 #include "tavix/dib_convert.h"
@@ -94,6 +94,9 @@ bool loadMemory(ILenum type, const void* data, size_t size) {
     }
     if (type == IL_DCX) {
         return loadDcxFirstPage(static_cast<const uint8_t*>(data), size);
+    }
+    if (type == IL_GIF) {
+        size = gifLoadableLength(static_cast<const uint8_t*>(data), size);
     }
     return ilLoadL(type, data, static_cast<ILuint>(size)) == IL_TRUE;
 }

@@ -3,7 +3,8 @@
 #include <IL/il.h>
 #include <cctype>
 #include <limits>
-#include <vector>
+
+#include "tavix/limits.h"
 
 namespace tavix {
 
@@ -100,13 +101,21 @@ bool loadPnm(const uint8_t* data, size_t size) {
     // Every sample takes at least one byte of input (a bit of a binary bitmap),
     // which bounds what a damaged header can make us allocate.
     const uint64_t leastInput = kind == 4 ? uint64_t{(width + 7) / 8} * height : samples;
-    if (leastInput > size || samples > std::numeric_limits<ILuint>::max()) {
+    if (leastInput > size || !withinLimits(uint64_t{width} * height, samples)) {
         return false;
     }
     if (binary && !in.oneSpace()) {
         return false;
     }
-    std::vector<uint8_t> pixels(samples);
+    // Decoded straight into the library's picture, so that only one copy of
+    // it is held; a failure part of the way leaves the picture to be dropped.
+    const ILenum format = channels == 3 ? IL_RGB : IL_LUMINANCE;
+    if (!ilTexImage(width, height, 1, static_cast<ILubyte>(channels), format, IL_UNSIGNED_BYTE,
+                    nullptr) ||
+        !ilGetData()) {
+        return false;
+    }
+    uint8_t* pixels = ilGetData();
     if (!binary) {
         for (uint64_t i = 0; i < samples; ++i) {
             uint32_t v = 0;
@@ -138,11 +147,6 @@ bool loadPnm(const uint8_t* data, size_t size) {
                 sampleBytes == 2 ? (uint32_t{src[2 * i]} << 8) | src[2 * i + 1] : src[i];
             pixels[i] = scaled(v, maxValue);
         }
-    }
-    const ILenum format = channels == 3 ? IL_RGB : IL_LUMINANCE;
-    if (!ilTexImage(width, height, 1, static_cast<ILubyte>(channels), format, IL_UNSIGNED_BYTE,
-                    pixels.data())) {
-        return false;
     }
     ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
     return true;

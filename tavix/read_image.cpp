@@ -7,6 +7,7 @@
 #include "tavix/il_image.h"
 #include "tavix/input_guard.h"
 #include "tavix/library.h"
+#include "tavix/limits.h"
 #include "tavix/loading.h"
 #include "tavix/psd_alpha.h"
 #include "tavix/tavix.h"
@@ -100,6 +101,10 @@ bool ReadMemoryPSD(const void* data, size_t size, DibHeader* header, DibBits** b
     *bits = block;
     return true;
 }
+
+uint64_t TavixMaxPixels(void) { return tavix::kMaxPixels; }
+
+unsigned TavixReadMemoryBoundMB(void) { return tavix::kReadMemoryBoundMB; }
 
 bool FreeImageBits(DibBits* bits) {
     std::free(bits);

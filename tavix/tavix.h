@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/dib.h"
 
@@ -38,6 +39,17 @@ TAVIX_API bool ReadMemoryJPEG(const void* data, size_t size, DibHeader* header, 
 // Photoshop pictures come back R, G, B (R, G, B, A with alpha: biBitCount 32),
 // rows bottom-up and not padded.
 TAVIX_API bool ReadMemoryPSD(const void* data, size_t size, DibHeader* header, DibBits** bits);
+
+// The largest picture the readers take, in pixels: a file declaring more is
+// refused before anything is allocated for it. Pictures whose loader would
+// need more than three bytes a pixel at that size (16-bit channels, alpha,
+// float samples, animation frames, cube faces) are held to the same number of
+// bytes as an 8-bit RGB picture at the cap, so may have fewer pixels.
+TAVIX_API uint64_t TavixMaxPixels(void);
+// The most memory, in megabytes of 2^20 bytes, that reading any picture the
+// readers take may use at once (the file's bytes included, the caller's own
+// buffer for ReadMemoryJPEG and ReadMemoryPSD not).
+TAVIX_API unsigned TavixReadMemoryBoundMB(void);
 
 // Writing, by the path's extension; "gif" names go to WriteDib2Gif. The header
 // must be followed by its palette for 8-bit images (a DibInfo). The caller's

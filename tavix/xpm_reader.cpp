@@ -10,6 +10,8 @@
 #include <string.h>
 #include <string>
 #include <unordered_map>
+
+#include "tavix/limits.h"
 #include <vector>
 
 namespace tavix {
@@ -158,7 +160,8 @@ bool loadXpm(const uint8_t* data, size_t size) {
     }
     // Every pixel and every table entry takes its characters from the file.
     if (width == 0 || height == 0 || colours == 0 || chars == 0 || chars > 8 ||
-        uint64_t{width} * height * chars > size || uint64_t{colours} * chars > size) {
+        uint64_t{width} * height * chars > size || uint64_t{colours} * chars > size ||
+        !withinLimits(uint64_t{width} * height, uint64_t{width} * height * 4)) {
         return false;
     }
     const std::vector<std::string> strings =
@@ -175,7 +178,12 @@ bool loadXpm(const uint8_t* data, size_t size) {
         }
         table[entry.substr(0, chars)] = colour;
     }
-    std::vector<uint8_t> pixels(uint64_t{width} * height * 4);
+    // Decoded straight into the library's picture, so that only one copy of
+    // it is held; a failure part of the way leaves the picture to be dropped.
+    if (!ilTexImage(width, height, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE, nullptr) || !ilGetData()) {
+        return false;
+    }
+    uint8_t* pixels = ilGetData();
     for (unsigned y = 0; y < height; ++y) {
         const std::string& row = strings[1 + colours + y];
         if (row.size() < uint64_t{width} * chars) {
@@ -186,11 +194,8 @@ bool loadXpm(const uint8_t* data, size_t size) {
             if (it == table.end()) {
                 return false;
             }
-            std::memcpy(&pixels[(uint64_t{y} * width + x) * 4], it->second.data(), 4);
+            std::memcpy(pixels + (uint64_t{y} * width + x) * 4, it->second.data(), 4);
         }
-    }
-    if (!ilTexImage(width, height, 1, 4, IL_RGBA, IL_UNSIGNED_BYTE, pixels.data())) {
-        return false;
     }
     ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
     return true;

@@ -233,17 +233,69 @@ TEST(InputGuard, RadianceScanlinesStayInsideTheFile) {
     EXPECT_FALSE(safe(IL_HDR, hdr("-Y 16384 +X 16384", Bytes(4 * 16384, 0x80))));
 }
 
-TEST(InputGuard, GifFramesStayOnTheScreen) {
-    // A 4x3 screen with a two-colour table, then one frame of the given place
-    // and size (its LZW data does not matter to the check).
-    auto gif = [](int left, int top, int width, int height, uint8_t codeSize) {
-        Bytes b = {'G',  'I', 'F', '8', '9', 'a', 4,   0,   3,   0,
-                   0x80, 0,   0,   0,   0,   0,   255, 255, 255, 0x2C};
-        for (int v : {left, top, width, height}) {
-            b.push_back(static_cast<uint8_t>(v));
-            b.push_back(0);
+// GIF LZW data for `pixels` pixels of colour 1 (code size 2), each its own
+// code after a clear code, so that the codes stay three bits wide, then the
+// end code unless told otherwise; in sub-blocks, with their terminator.
+Bytes gifData(size_t pixels, bool endCode = true) {
+    std::vector<uint32_t> codes;
+    for (size_t i = 0; i < pixels; ++i) {
+        codes.push_back(4);
+        codes.push_back(1);
+    }
+    if (endCode) {
+        codes.push_back(5);
+    }
+    Bytes packed;
+    uint32_t bits = 0;
+    int count = 0;
+    for (uint32_t code : codes) {
+        bits |= code << count;
+        count += 3;
+        for (; count >= 8; count -= 8, bits >>= 8) {
+            packed.push_back(static_cast<uint8_t>(bits));
         }
-        append(b, {0x00, codeSize, 0x02, 0x44, 0x01, 0x00, 0x3B});
+    }
+    if (count > 0) {
+        packed.push_back(static_cast<uint8_t>(bits));
+    }
+    Bytes b = {2};
+    for (size_t at = 0; at < packed.size(); at += 255) {
+        const size_t n = std::min<size_t>(255, packed.size() - at);
+        b.push_back(static_cast<uint8_t>(n));
+        b.insert(b.end(), packed.begin() + static_cast<long>(at),
+                 packed.begin() + static_cast<long>(at + n));
+    }
+    b.push_back(0);
+    return b;
+}
+
+// A screen of the given size with a two-colour table.
+Bytes gifScreen(int width, int height) {
+    Bytes b = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+    put16le(b, 6, static_cast<uint32_t>(width));
+    put16le(b, 8, static_cast<uint32_t>(height));
+    return b;
+}
+
+// A frame descriptor of that place and size (flags 0x40: interlaced).
+void appendGifFrame(Bytes& b, int left, int top, int width, int height, uint8_t flags = 0) {
+    b.push_back(0x2C);
+    for (int v : {left, top, width, height}) {
+        b.push_back(static_cast<uint8_t>(v));
+        b.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    b.push_back(flags);
+}
+
+TEST(InputGuard, GifFramesStayOnTheScreen) {
+    // A 4x3 screen, then one frame of the given place and size.
+    auto gif = [](int left, int top, int width, int height, uint8_t codeSize) {
+        Bytes b = gifScreen(4, 3);
+        appendGifFrame(b, left, top, width, height);
+        Bytes data = gifData(static_cast<size_t>(width * height));
+        data[0] = codeSize;
+        append(b, data);
+        b.push_back(0x3B);
         return b;
     };
     EXPECT_TRUE(safe(IL_GIF, gif(0, 0, 4, 3, 2)));
