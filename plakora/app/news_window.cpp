@@ -1,9 +1,10 @@
 #include "plakora/app/news_window.h"
 
+#include "add/add.h"
+
 namespace plakora {
 
-// Until the component is part of the build, the news window stays closed.
-void ShowNews(int, int, int) {}
-void CloseNews() {}
+void ShowNews(int product, int version, int mode) { ShowAdd(product, version, mode); }
+void CloseNews() { CloseAdd(); }
 
 } // namespace plakora

@@ -12,6 +12,7 @@
 
 #include "plakora/app/image_saved_receiver.h"
 #include "plakora/app/news_window.h"
+#include "plakora/dialogs/plakora_about.h"
 #include "plakora/ui/printer_wizard.h"
 #include "plakora/ui/files_page.h"
 #include "plakora/ui/ui_strings.h"
@@ -194,11 +195,6 @@ void CPlakoraApp::mailSupport() {
                           platform::MessageIcon::Information);
 }
 
-void CPlakoraApp::about() {
-    QMessageBox::about(wizard_.get(), QStringLiteral("About Plakora Pro"),
-                       QStringLiteral("<b>%1</b><p>Lays photographs out on printer pages and prints "
-                                      "them at the printer's resolution.</p>")
-                           .arg(uiString(kStrWizardCaption)));
-}
+void CPlakoraApp::about() { showPlakoraAbout(wizard_.get()); }
 
 } // namespace plakora

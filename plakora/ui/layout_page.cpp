@@ -12,6 +12,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <cmath>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -28,6 +30,9 @@
 #include "plakora/print/page_preview.h"
 #include "plakora/print/print_renderer.h"
 #include "plakora/print/strings.h"
+#include "plakora/resources/pictures.h"
+#include "plakora/resources/toolbar_builder.h"
+#include "plakora/dialogs/preferences_dialog.h"
 #include "plakora/ui/layout_icons.h"
 #include "plakora/ui/page_preview_widget.h"
 #include "plakora/ui/print_progress_dialog.h"
@@ -89,6 +94,40 @@ QString askForPdfFile(QWidget* parent) {
     return QFileDialog::getSaveFileName(parent, QStringLiteral("Print to PDF file"),
                                         QDir::home().filePath(QStringLiteral("plakora.pdf")),
                                         QStringLiteral("PDF files (*.pdf)"));
+}
+
+constexpr QRgb kMagenta = 0xffff00ff;
+
+// One button of a picture; the page's own drawing when the picture is missing.
+QToolBar* buildBar(QWidget* parent, int pictureId, int command, QRgb mask, int side, bool alpha) {
+    const int commands[] = {command};
+    QToolBar* bar = BuildToolbar(parent, pictureId, QRect(), pictureId, commands, mask, side, side, alpha);
+    for (QAction* a : bar->actions()) {
+        if (a->icon().isNull()) {
+            a->setIcon(layoutIcon(command));
+        }
+    }
+    return bar;
+}
+
+// The arranger's button while it runs: its picture with a turning marker.
+QIcon turningIcon(const QIcon& base, int frame) {
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        QPixmap pm = base.pixmap(QSize(24, 24), ratio);
+        if (pm.isNull()) {
+            return layoutIcon(1083, frame);
+        }
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double a = frame * M_PI / 4;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(220, 80, 40));
+        p.drawEllipse(QPointF(12 + 8 * std::cos(a), 12 + 8 * std::sin(a)), 3, 3);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
 }
 
 QString unitText(int i) {
@@ -176,7 +215,7 @@ CLayoutPage::~CLayoutPage() {
 const PreviewPicture& CLayoutPage::previewPicture() const { return preview_->picture(); }
 
 QAction* CLayoutPage::makeAction(int id, const QString& tip) {
-    auto* a = new QAction(layoutIcon(id), tip, this);
+    auto* a = new QAction(tip, this);
     a->setObjectName(QStringLiteral("a%1").arg(id));
     a->setToolTip(tip);
     return a;
@@ -290,8 +329,7 @@ void CLayoutPage::buildWindow() {
     perPageLabel->setObjectName(QStringLiteral("c1051"));
     set_ = makeAction(1023, QStringLiteral("Set"));
     connect(set_, &QAction::triggered, this, &CLayoutPage::repaginateClicked);
-    auto* setButton = new QToolButton(this);
-    setButton->setDefaultAction(set_);
+    QToolBar* setButton = buildBar(this, kPicSetButton, 1023, 0, 24, true);
     auto* perPageRow = new QHBoxLayout;
     perPageRow->addWidget(perPage_);
     perPageRow->addWidget(perPageLabel);
@@ -310,10 +348,8 @@ void CLayoutPage::buildWindow() {
             showCurrentPage();
         }
     });
-    auto* prevButton = new QToolButton(this);
-    prevButton->setDefaultAction(previous_);
-    auto* nextButton = new QToolButton(this);
-    nextButton->setDefaultAction(next_);
+    QToolBar* prevButton = buildBar(this, kBmpPreviousPage, 32804, kMagenta, 16, false);
+    QToolBar* nextButton = buildBar(this, kBmpNextPage, 32805, kMagenta, 16, false);
     pageLabel_ = new QLabel(QString::fromStdString(pageLabel(0, 0)), this);
     pageLabel_->setObjectName(QStringLiteral("c1046"));
     pageLabel_->setAlignment(Qt::AlignCenter);
@@ -369,14 +405,11 @@ void CLayoutPage::buildWindow() {
     animation_->setInterval(120);
     connect(animation_, &QTimer::timeout, this, [this] {
         animFrame_ = animFrame_ % 8 + 1;
-        arrange_->setIcon(layoutIcon(1083, animFrame_));
+        arrange_->setIcon(turningIcon(arrangeIcon_, animFrame_));
     });
 }
 
 QToolBar* CLayoutPage::makeToolBar() {
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("mainToolbar"));
-    bar->setIconSize(QSize(24, 24));
     auto tip = [](const char* text) { return QString::fromUtf8(text); };
     rotateCcw_ = makeAction(32789, tip("Rotate image 90 degrees CCW"));
     rotateCw_ = makeAction(32790, tip("Rotate image 90 degrees CW"));
@@ -392,17 +425,16 @@ QToolBar* CLayoutPage::makeToolBar() {
     auto* orientation = new QActionGroup(this);
     orientation->addAction(portrait_);
     orientation->addAction(landscape_);
-    bar->addAction(rotateCcw_);
-    bar->addAction(rotateCw_);
-    bar->addSeparator();
-    bar->addAction(portrait_);
-    bar->addAction(landscape_);
-    bar->addAction(sync_);
-    bar->addSeparator();
-    bar->addAction(arrange_);
-    bar->addSeparator();
-    bar->addAction(printer_);
-    bar->addAction(preferences_);
+    static const int commands[] = {32789, 32790, 0, 32794, 32792, 1089, 0, 1083, 0, 1068, 1034};
+    QToolBar* bar = BuildToolbar(this, kPicLayoutToolbar, QRect(), kPicLayoutToolbar, commands, 0,
+                                 24, 24, true);
+    for (QAction* a : {rotateCcw_, rotateCw_, portrait_, landscape_, sync_, arrange_, printer_,
+                       preferences_}) {
+        if (a->icon().isNull()) {
+            a->setIcon(layoutIcon(a->objectName().mid(1).toInt()));
+        }
+    }
+    arrangeIcon_ = arrange_->icon();
 
     auto rotate = [this](bool cw) {
         editor_.rotate(cw);
@@ -547,7 +579,6 @@ void CLayoutPage::setEditingEnabled(bool enabled) {
     for (QAction* a : {rotateCcw_, rotateCw_, portrait_, landscape_, sync_, printer_, preferences_, set_}) {
         a->setEnabled(on);
     }
-    preferences_->setEnabled(on && static_cast<bool>(preferencesRunner()));
     arrange_->setEnabled(!printing_ && setup_.printerReady());
     if (!on) {
         for (QLineEdit* e : edits_) {
@@ -619,7 +650,7 @@ void CLayoutPage::finishArrange() {
     }
     worker_.wait();
     animation_->stop();
-    arrange_->setIcon(layoutIcon(1083));
+    arrange_->setIcon(arrangeIcon_);
     editor_.arranging = false;
     progress_->hide();
     status_->hide();
@@ -704,11 +735,19 @@ void CLayoutPage::choosePrinter() {
 }
 
 void CLayoutPage::openPreferences() {
-    PreferencesRunner& run = preferencesRunner();
-    if (!run || editor_.arranging) {
+    if (editor_.arranging || printing_) {
         return;
     }
-    if (run(this, settings_, setup_.metrics(), job_)) {
+    PreferencesRunner& run = preferencesRunner();
+    bool accepted = false;
+    if (run) {
+        accepted = run(this, settings_, setup_.metrics(), job_);
+    } else {
+        CPreferencesDlg dialog(settings_, setup_.metrics(), job_.totalImages(),
+                               setup_.MemoryBudget(job_), this);
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (accepted) {
         settings_.save();
     }
 }

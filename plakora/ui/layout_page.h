@@ -3,6 +3,7 @@
 // orientation, and printing with its Next button, which reads "&Print".
 #pragma once
 
+#include <QIcon>
 #include <QWizardPage>
 #include <functional>
 #include <memory>
@@ -144,6 +145,7 @@ private:
     QAction* previous_ = nullptr;
     QAction* next_ = nullptr;
     QTimer* animation_ = nullptr;
+    QIcon arrangeIcon_;
 };
 
 } // namespace plakora

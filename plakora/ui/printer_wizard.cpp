@@ -5,6 +5,8 @@
 #include <QPainter>
 
 #include "plakora/print/print_project.h"
+#include "plakora/resources/pictures.h"
+#include "platform/message_box.h"
 #include "plakora/ui/files_page.h"
 #include "plakora/ui/finish_page.h"
 #include "plakora/ui/layout_page.h"
@@ -46,11 +48,21 @@ QPixmap drawPicture(QSize size, int photos, QColor tint) {
 } // namespace
 
 QPixmap CPrinterWizard::stepPicture(int step) {
+    QPixmap pm;
+    if (PictureToBitmap(step == 0 ? kPicStep1 : kPicStep2, pm)) {
+        return pm;
+    }
+    platform::showMessage(step == 0 ? kStrStep1Failed : kStrStep2Failed,
+                          uiString(step == 0 ? kStrStep1Failed : kStrStep2Failed).toStdString());
     return drawPicture(QSize(64, 64), step == 0 ? 1 : 4, step == 0 ? QColor(90, 120, 170)
                                                                    : QColor(110, 150, 110));
 }
 
 QPixmap CPrinterWizard::watermarkPicture() {
+    QPixmap pm;
+    if (PictureToBitmap(kPicWatermark, pm)) {
+        return pm;
+    }
     return drawPicture(QSize(164, 620), 4, QColor(80, 100, 150));
 }
 
