@@ -5,9 +5,7 @@
 namespace plakora {
 
 bool ThumbnailQueue::contains(const IdListKey& key) const {
-    const bool queued = std::any_of(queued_.begin(), queued_.end(),
-                                    [&](const ThumbnailRequest& r) { return r.key == key; });
-    return queued || std::any_of(inFlight_.begin(), inFlight_.end(), [&](const Running& r) {
+    return index_.count(indexKey(key)) > 0 || std::any_of(inFlight_.begin(), inFlight_.end(), [&](const Running& r) {
                return !r.cancelled && r.request.key == key;
            });
 }
@@ -16,16 +14,18 @@ bool ThumbnailQueue::enqueue(IdListKey key, std::unique_ptr<ThumbnailSource> sou
     if (contains(key)) {
         return false;
     }
+    std::string at = indexKey(key);
     queued_.push_back(ThumbnailRequest{std::move(key), std::move(source), false});
+    index_.emplace(std::move(at), std::prev(queued_.end()));
     return true;
 }
 
 bool ThumbnailQueue::prioritise(const IdListKey& key, bool keep) {
-    auto it = std::find_if(queued_.begin(), queued_.end(),
-                           [&](const ThumbnailRequest& r) { return r.key == key; });
-    if (it != queued_.end()) {
-        it->keep = keep;
-        queued_.splice(queued_.begin(), queued_, it);
+    auto found = index_.find(indexKey(key));
+    if (found != index_.end()) {
+        found->second->keep = keep;
+        // Splicing keeps the iterator valid.
+        queued_.splice(queued_.begin(), queued_, found->second);
         return true;
     }
     for (Running& running : inFlight_) {
@@ -38,7 +38,14 @@ bool ThumbnailQueue::prioritise(const IdListKey& key, bool keep) {
 }
 
 void ThumbnailQueue::dropUnkept() {
-    queued_.remove_if([](const ThumbnailRequest& r) { return !r.keep; });
+    for (auto it = queued_.begin(); it != queued_.end();) {
+        if (it->keep) {
+            ++it;
+            continue;
+        }
+        index_.erase(indexKey(it->key));
+        it = queued_.erase(it);
+    }
     for (Running& running : inFlight_) {
         if (!running.request.keep) {
             running.cancelled = true;
@@ -65,6 +72,7 @@ std::optional<ThumbnailRequest> ThumbnailQueue::popFront() {
     if (queued_.empty()) {
         return std::nullopt;
     }
+    index_.erase(indexKey(queued_.front().key));
     ThumbnailRequest front = std::move(queued_.front());
     queued_.pop_front();
     return front;
@@ -74,6 +82,7 @@ std::optional<ThumbnailQueue::Started> ThumbnailQueue::startFront() {
     if (queued_.empty()) {
         return std::nullopt;
     }
+    index_.erase(indexKey(queued_.front().key));
     Running running{next_++, std::move(queued_.front()), false};
     queued_.pop_front();
     Started started{running.ticket,

@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,13 @@ private:
         ThumbnailRequest request;
         bool cancelled = false;
     };
-    std::list<ThumbnailRequest> queued_;
-    std::list<Running> inFlight_;
+    using Queued = std::list<ThumbnailRequest>;
+    static std::string indexKey(const IdListKey& key) { return std::string(key.begin(), key.end()); }
+    Queued queued_;
+    // Every queued request by its key, so that a folder of thousands of items
+    // is queued in linear time.
+    std::unordered_map<std::string, Queued::iterator> index_;
+    std::list<Running> inFlight_; // no more than there are workers
     Ticket next_ = 1;
 };
 
