@@ -76,6 +76,7 @@ std::unique_ptr<platform::PrintDevice> openDefaultPrinter(bool* unreadable) {
 std::unique_ptr<platform::PrintDevice> askForPrinter(QWidget* parent) {
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("Printer properties"));
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
@@ -90,9 +91,8 @@ std::unique_ptr<platform::PrintDevice> askForPrinter(QWidget* parent) {
     return platform::Printers::open(printer.printerName().toStdString(), options);
 }
 
-QString askForPdfFile(QWidget* parent) {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Print to PDF file"),
-                                        QDir::home().filePath(QStringLiteral("plakora.pdf")),
+QString askForPdfFile(QWidget* parent, const QString& suggested) {
+    return QFileDialog::getSaveFileName(parent, QStringLiteral("Print to PDF file"), suggested,
                                         QStringLiteral("PDF files (*.pdf)"));
 }
 
@@ -714,6 +714,9 @@ void CLayoutPage::choosePrinter() {
     if (!device) {
         return; // cancelled: the printer stays as it was
     }
+    if (auto* qt = dynamic_cast<platform::QtPrintDevice*>(device.get()); qt && qt->isPdf()) {
+        pdfSuggestion_ = QString::fromStdString(qt->outputPath());
+    }
     // The chosen printer starts in the orientation the page shows.
     platform::DeviceSettings wanted = device->settings();
     wanted.orientation =
@@ -787,10 +790,14 @@ bool CLayoutPage::printJob() {
     std::unique_ptr<platform::PrintDevice> pdf;
     if (auto* qt = dynamic_cast<platform::QtPrintDevice*>(device); qt && qt->isPdf()) {
         PdfFileAsker& asker = pdfFileAsker();
-        const QString path = asker ? asker(this) : askForPdfFile(this);
+        const QString suggested = pdfSuggestion_.isEmpty()
+                                      ? QDir::home().filePath(QStringLiteral("plakora.pdf"))
+                                      : pdfSuggestion_;
+        const QString path = asker ? asker(this, suggested) : askForPdfFile(this, suggested);
         if (path.isEmpty()) {
             return false;
         }
+        pdfSuggestion_ = path;
         platform::PrinterOptions options;
         options.pdfOutputPath = path.toStdString();
         options.dpi = qt->dpiX();

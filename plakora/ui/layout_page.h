@@ -43,8 +43,8 @@ class CLayoutPage : public QWizardPage {
 public:
     // The printer the user picks for command 1068; null when cancelled.
     using PrinterChooser = std::function<std::unique_ptr<platform::PrintDevice>(QWidget* parent)>;
-    // The file the PDF printer writes; empty when cancelled.
-    using PdfFileAsker = std::function<QString(QWidget* parent)>;
+    // The file the PDF printer writes, suggested first; empty when cancelled.
+    using PdfFileAsker = std::function<QString(QWidget* parent, const QString& suggested)>;
     // The preferences dialog; true when the user accepted new settings.
     using PreferencesRunner =
         std::function<bool(QWidget* parent, PrintSettings& settings, const PrinterMetrics& metrics,
@@ -146,6 +146,7 @@ private:
     QAction* next_ = nullptr;
     QTimer* animation_ = nullptr;
     QIcon arrangeIcon_;
+    QString pdfSuggestion_; // the file named when the PDF printer was chosen
 };
 
 } // namespace plakora

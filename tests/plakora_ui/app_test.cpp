@@ -91,7 +91,7 @@ void AppTest::photosOnTheCommandLineArrangeDragTypeAndPrintToPdf() {
         QVERIFY(image.save(folder.filePath(QString::fromLatin1(names[i]))));
     }
     const QString pdf = uitest::environment().filePath(QStringLiteral("out.pdf"));
-    CLayoutPage::setPdfFileAsker([&](QWidget*) { return pdf; });
+    CLayoutPage::setPdfFileAsker([&](QWidget*, const QString&) { return pdf; });
 
     // The built-in PDF printer at a low resolution keeps the test quick.
     CPlakoraApp app({"a.png", "b.png", "c.png", folder.path().toStdString() + "/"},
