@@ -61,6 +61,7 @@ public:
     PrinterSetup& printerSetup() { return setup_; }
     PrintSettings& settings() { return settings_; }
     bool arranging() const { return editor_.arranging; }
+    bool printing() const { return printing_; }
     PagePreviewWidget* preview() const { return preview_; }
     // The last page picture, for the saved print.
     const PreviewPicture& previewPicture() const;

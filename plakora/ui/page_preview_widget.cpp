@@ -53,9 +53,13 @@ void PagePreviewWidget::compose() {
         picture_ = PreviewPicture();
         return;
     }
+    // Composed in device pixels, so that the page is sharp on a screen at 2x.
+    const qreal ratio = devicePixelRatioF();
+    const int dw = qRound(w * ratio), dh = qRound(h * ratio);
     const std::vector<int> z = editor_.zOrder();
-    picture_ = PaintPagePreview(*page, editor_.backToFront(), z.empty() ? -1 : z.front(), w, h,
-                                editor_.metrics().previewScaleX, editor_.metrics().previewScaleY);
+    picture_ = PaintPagePreview(*page, editor_.backToFront(), z.empty() ? -1 : z.front(), dw, dh,
+                                editor_.metrics().previewScaleX * ratio,
+                                editor_.metrics().previewScaleY * ratio);
     if (picture_.empty()) {
         pixmap_ = QPixmap(w, h);
         pixmap_.fill(Qt::white);
@@ -66,6 +70,7 @@ void PagePreviewWidget::compose() {
                       QImage::Format_BGR888);
     // The picture's rows run bottom-up.
     pixmap_ = QPixmap::fromImage(rows.mirrored(false, true));
+    pixmap_.setDevicePixelRatio(ratio);
 }
 
 void PagePreviewWidget::paintEvent(QPaintEvent*) {

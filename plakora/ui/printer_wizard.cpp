@@ -1,6 +1,7 @@
 #include "plakora/ui/printer_wizard.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -73,7 +74,8 @@ CPrinterWizard::CPrinterWizard(DefaultPrinterFactory defaultPrinter, QWidget* pa
     setOption(QWizard::HaveHelpButton, true);
     setOption(QWizard::NoBackButtonOnStartPage, true);
     setWindowTitle(uiString(kStrWizardCaption));
-    setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint);
+    setWindowFlags((windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowSystemMenuHint) &
+                   ~Qt::WindowMaximizeButtonHint);
 
     files_ = new CFilesPage(job_);
     files_->setTitle(QStringLiteral("Choose the images to print"));
@@ -95,6 +97,10 @@ CPrinterWizard::CPrinterWizard(DefaultPrinterFactory defaultPrinter, QWidget* pa
         if (id == kFilesPage && printListOutOfDate) {
             files_->resynchronise();
             printListOutOfDate = false;
+        }
+        if (id == kFilesPage && refreshPending_) {
+            files_->RefreshAfterEdit();
+            refreshPending_ = false;
         }
     });
     resize(1000, 720);
@@ -138,11 +144,30 @@ void CPrinterWizard::startOverNow() {
     restart();
 }
 
-void CPrinterWizard::imageSaved() { files_->RefreshAfterEdit(); }
+// The images are read again when the selection step shows, so that the
+// layout step never loses the pixels it shows.
+void CPrinterWizard::imageSaved() {
+    if (currentId() == kFilesPage) {
+        files_->RefreshAfterEdit();
+    } else {
+        refreshPending_ = true;
+    }
+}
 
 void CPrinterWizard::reject() {
+    if (layout_->printing()) {
+        return; // the progress window's Cancel stops a print
+    }
     layout_->stopArrangerAndWait();
     QWizard::reject();
+}
+
+void CPrinterWizard::closeEvent(QCloseEvent* event) {
+    if (layout_->printing()) {
+        event->ignore();
+        return;
+    }
+    QWizard::closeEvent(event);
 }
 
 } // namespace plakora

@@ -54,11 +54,15 @@ signals:
 public slots:
     void reject() override;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     PrintJob job_;
     CFilesPage* files_;
     CLayoutPage* layout_;
     CFinishPage* finish_;
+    bool refreshPending_ = false; // an image was saved while another step showed
 };
 
 } // namespace plakora

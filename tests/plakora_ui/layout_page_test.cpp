@@ -85,6 +85,7 @@ private slots:
     void landscapeWidensThePage();
     void printsEveryPageAndReachesTheFinishPage();
     void cancelHalfWayAbortsAndKeepsThePage();
+    void savedImagesAreReadAgainWhenTheSelectionStepShows();
     void printListCountsAndNeedsAnImage();
     void finishWithStartOverSavesAndStartsAgain();
 };
@@ -267,6 +268,9 @@ void LayoutPageTest::cancelHalfWayAbortsAndKeepsThePage() {
             auto* file = w->findChild<QLabel*>(QStringLiteral("c1044"));
             auto* cancel = w->findChild<QPushButton*>(QStringLiteral("c1023"));
             if (file && cancel && cancel->isEnabled() && file->text().endsWith(second)) {
+                // Closing the wizard meanwhile is refused; Cancel stops the print.
+                s.wizard->close();
+                s.wizard->reject();
                 cancel->click();
             }
         }
@@ -281,7 +285,20 @@ void LayoutPageTest::cancelHalfWayAbortsAndKeepsThePage() {
     const ImageEntry& first = s.wizard->job().pages()[0].entries()[0];
     QVERIFY(first.header.header.biWidth <= 400);
     QVERIFY(s.wizard->isEnabled());
+    QVERIFY(s.wizard->isVisible());
     QVERIFY(find<QLineEdit>(s.page(), "c1003")->isEnabled());
+}
+
+void LayoutPageTest::savedImagesAreReadAgainWhenTheSelectionStepShows() {
+    Session s(photos(1));
+    const ImageEntry& e = s.wizard->job().pages()[0].entries()[0];
+    s.wizard->imageSaved();
+    QVERIFY(e.pixels != nullptr); // the layout step keeps what it shows
+    s.wizard->back();
+    QVERIFY(s.wizard->job().pages()[0].entries()[0].pixels == nullptr);
+    s.wizard->next();
+    QCOMPARE(s.wizard->currentId(), int(CPrinterWizard::kLayoutPage));
+    QVERIFY(s.wizard->job().pages()[0].entries()[0].pixels != nullptr);
 }
 
 void LayoutPageTest::printListCountsAndNeedsAnImage() {
