@@ -79,9 +79,11 @@ CPrinterWizard::CPrinterWizard(DefaultPrinterFactory defaultPrinter, QWidget* pa
 
     files_ = new CFilesPage(job_);
     files_->setTitle(QStringLiteral("Choose the images to print"));
+    files_->setSubTitle(QStringLiteral("Add the photographs you want on paper, then press Next."));
     files_->setPixmap(QWizard::LogoPixmap, stepPicture(0));
     layout_ = new CLayoutPage(job_, std::move(defaultPrinter));
     layout_->setTitle(QStringLiteral("Lay out the pages and print"));
+    layout_->setSubTitle(QStringLiteral("Drag, resize and turn the images, then press Print."));
     layout_->setPixmap(QWizard::LogoPixmap, stepPicture(1));
     finish_ = new CFinishPage(*this);
     finish_->setPixmap(QWizard::WatermarkPixmap, watermarkPicture());
