@@ -75,7 +75,9 @@ bool pxrLooksSafe(const uint8_t* data, size_t size) {
     case 0x0F: bytesPerPixel = 4; break;
     default: return false; // the loader would refuse it as well
     }
-    return width != 0 && height != 0 && inside(1024, width * height * bytesPerPixel, size);
+    return width != 0 && height != 0 &&
+           withinLimits(width * height, width * height * bytesPerPixel) &&
+           inside(1024, width * height * bytesPerPixel, size);
 }
 
 // Dr. Halo picture: width and height, four more bytes, then run-length packets
@@ -90,6 +92,9 @@ bool cutLooksSafe(const uint8_t* data, size_t size) {
     const uint64_t pixels = uint64_t{le16(data)} * le16(data + 2);
     if (pixels == 0) {
         return false; // the loader would refuse it as well
+    }
+    if (!withinLimits(pixels, pixels)) {
+        return false; // a byte a pixel
     }
     uint64_t covered = 0;
     size_t at = 8;
@@ -359,7 +364,11 @@ bool psdLooksSafe(const uint8_t* data, size_t size) {
         break;
     default: return false; // the loader would refuse it as well
     }
-    if (width * height > kMaxPixels) {
+    // The picture (at most four channels come out of the planes) and a plane
+    // being read.
+    const uint64_t sampleBytes = std::max<uint64_t>(1, depth / 8);
+    if (!withinLimits(width * height,
+                      width * height * sampleBytes * (std::min<uint64_t>(planes, 4) + 1))) {
         return false;
     }
 
@@ -594,7 +603,9 @@ bool pcxLooksSafe(const uint8_t* data, size_t size) {
     }
     const uint64_t w = static_cast<uint64_t>(width);
     const uint64_t h = static_cast<uint64_t>(height);
-    if (w * h > kMaxPixels || rowBytes * 8 < w * bitsPerPixel) {
+    // Held as the planes' bytes a pixel (a byte a pixel for planes of bits).
+    const uint64_t held = w * h * std::max<uint64_t>(1, planes * ((bitsPerPixel + 7) / 8));
+    if (!withinLimits(w * h, held) || rowBytes * 8 < w * bitsPerPixel) {
         return false;
     }
     const uint64_t decoded = h * planes * rowBytes;
@@ -644,7 +655,10 @@ bool bmpLooksSafe(const uint8_t* data, size_t size) {
     }
     const uint64_t w = static_cast<uint64_t>(width);
     const uint64_t h = static_cast<uint64_t>(height < 0 ? -height : height);
-    if (w * h > kMaxPixels) {
+    // Held as a byte a pixel for a palette, four for 32 bits, and 16-bit
+    // pixels widened to 24 bits beside them.
+    const uint64_t pixelBytes = bitCount <= 8 ? 1 : bitCount == 16 ? 5 : bitCount == 24 ? 3 : 4;
+    if (!withinLimits(w * h, w * h * pixelBytes)) {
         return false;
     }
     // The loader allocates and reads as many palette entries as the header
@@ -1004,6 +1018,13 @@ bool tgaLooksSafe(const uint8_t* data, size_t size) {
     if ((imageType == 1 || imageType == 9) && (mapLength == 0 || mapLength >= 0x8000)) {
         return false;
     }
+    // Held in the file's bytes a pixel, 16-bit pixels widened to 24 bits
+    // beside them.
+    const uint64_t pixels = uint64_t{le16(data + 12)} * le16(data + 14);
+    const uint64_t pixelBytes = (uint64_t{data[16]} + 7) / 8;
+    if (!withinLimits(pixels, pixels * (pixelBytes == 2 ? 5 : std::max<uint64_t>(pixelBytes, 1)))) {
+        return false;
+    }
     return tgaPixelsComplete(data, size);
 }
 
@@ -1045,6 +1066,7 @@ bool tiffLooksSafe(const uint8_t* data, size_t size) {
 
     constexpr size_t kMaxDirectories = 4096;
     std::vector<uint64_t> seen;
+    uint64_t held = 0;
     uint64_t directory = offsetAt(big ? 8 : 4);
     while (directory != 0) {
         if (std::find(seen.begin(), seen.end(), directory) != seen.end()) {
@@ -1115,7 +1137,12 @@ bool tiffLooksSafe(const uint8_t* data, size_t size) {
                 }
             }
         }
+        // Each picture read as four bytes a pixel.
         if (width != 0 && height > kMaxPixels / width) {
+            return false;
+        }
+        held += 4 * width * height;
+        if (!withinLimits(width * height, held)) {
             return false;
         }
         directory = offsetAt(first + entries * entryBytes);
@@ -1143,6 +1170,9 @@ bool pixLooksSafe(const uint8_t* data, size_t size) {
     if (pixels == 0 || be16(data + 8) != 24) {
         return false; // the loader refuses it as well
     }
+    if (!withinLimits(pixels, 3 * pixels)) {
+        return false;
+    }
     uint64_t filled = 0;
     for (size_t at = 10; filled < pixels; at += 4) {
         if (size - at < 4 || data[at] > pixels - filled) {
@@ -1167,7 +1197,9 @@ bool sgiLooksSafe(const uint8_t* data, size_t size) {
         (planes != 1 && planes != 3 && planes != 4)) {
         return false; // refused by the loader too, but only after allocating the picture
     }
-    if (width * height > kMaxPixels) {
+    // The picture in its planes and sample size, and for run-length files
+    // the tables of row offsets and lengths.
+    if (!withinLimits(width * height, width * height * planes * bpc + 8 * height * planes)) {
         return false;
     }
     const uint64_t rowBytes = width * bpc;
@@ -1297,6 +1329,13 @@ bool ddsLooksSafe(const uint8_t* data, size_t size) {
         }
     }
     const bool blocks = blockBytes != 0;
+    // The bytes a pixel of what the loader decodes each level into: four for
+    // blocks and for at most 32-bit pixels, floats for half floats.
+    const bool halfFloat = (formatFlags & kFourCc) && data[84] >= 111 && data[84] <= 113 &&
+                           data[85] == 0 && data[86] == 0 && data[87] == 0;
+    const uint64_t decodedBytes = blocks      ? 4
+                                  : halfFloat ? 2 * pixelBytes
+                                              : std::max(pixelBytes, 4u);
 
     // What the loader reads for the first level, in its own 32-bit arithmetic.
     if (!(flags & (kLinearSize | kPitch)) || linearSize == 0) {
@@ -1333,6 +1372,8 @@ bool ddsLooksSafe(const uint8_t* data, size_t size) {
         }
     }
     uint64_t left = size - 128;
+    // The loader keeps every level of every face, each read whole and decoded.
+    uint64_t held = 0;
     for (int face = 0; face < faces; ++face) {
         uint32_t w = width, h = height, d = depth;
         for (uint32_t level = 0; level < levels; ++level) {
@@ -1360,12 +1401,69 @@ bool ddsLooksSafe(const uint8_t* data, size_t size) {
                 return false;
             }
             left -= buffer;
+            held += buffer + uint64_t{w} * h * d * decodedBytes;
         }
     }
-    return true;
+    return withinLimits(uint64_t{width} * height * depth, held);
 }
 
 } // namespace
+
+void adaptForLoader(ILenum type, uint8_t* data, size_t size) {
+    if (type == IL_TIF && size >= 16) {
+        // The loader reads every picture of a file of several (each a
+        // directory in a chain); only the first is used, so the chain is
+        // ended after it.
+        const bool little = data[0] == 'I' && data[1] == 'I';
+        if (!little && !(data[0] == 'M' && data[1] == 'M')) {
+            return;
+        }
+        auto number = [&](uint64_t at, int bytes) {
+            uint64_t v = 0;
+            for (int i = 0; i < bytes; ++i) {
+                const uint64_t b = data[at + static_cast<uint64_t>(little ? bytes - 1 - i : i)];
+                v = v << 8 | b;
+            }
+            return v;
+        };
+        const uint64_t version = number(2, 2);
+        if (version != 42 && version != 43) {
+            return;
+        }
+        const bool big = version == 43;
+        const int countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, offsetBytes = big ? 8 : 4;
+        const uint64_t first = number(big ? 8 : 4, offsetBytes);
+        if (!inside(first, static_cast<uint64_t>(countBytes), size)) {
+            return;
+        }
+        const uint64_t entries = number(first, countBytes);
+        if (entries > size) {
+            return;
+        }
+        const uint64_t next =
+            first + static_cast<uint64_t>(countBytes) + entries * static_cast<uint64_t>(entryBytes);
+        if (inside(next, static_cast<uint64_t>(offsetBytes), size)) {
+            std::memset(data + next, 0, static_cast<size_t>(offsetBytes));
+        }
+        return;
+    }
+    // A cube map of several faces, each with its mipmaps: the loader loses
+    // the mipmaps of every face but the first. Only the first face's picture
+    // is read, and it comes first in the file, so the others are left out.
+    constexpr uint32_t kMipmapCount = 0x20000, kComplex = 0x8, kCubemap = 0x200;
+    constexpr uint32_t kFaces = 0xFC00, kFirstFace = 0x400;
+    if (type != IL_DDS || size < 128 || std::memcmp(data, "DDS ", 4) != 0) {
+        return;
+    }
+    const uint32_t caps2 = le32(data + 112);
+    if ((le32(data + 8) & kMipmapCount) && le32(data + 28) > 1 && (le32(data + 108) & kComplex) &&
+        (caps2 & kCubemap) && (caps2 & kFirstFace) && (caps2 & kFaces) != kFirstFace) {
+        const uint32_t first = (caps2 & ~kFaces) | kFirstFace;
+        for (int i = 0; i < 4; ++i) {
+            data[112 + i] = static_cast<uint8_t>(first >> (8 * i));
+        }
+    }
+}
 
 bool inputLooksSafe(ILenum type, const uint8_t* data, size_t size) {
     if (data == nullptr || size == 0) {

@@ -11,6 +11,10 @@
 
 namespace tavix {
 
+// Rewrites, in a file's bytes about to go to the loader of that type, what the
+// loader would mishandle, where that changes nothing of the picture read.
+void adaptForLoader(ILenum type, uint8_t* data, size_t size);
+
 // False when the bytes must not be handed to the loader of that type.
 bool inputLooksSafe(ILenum type, const uint8_t* data, size_t size);
 

@@ -117,6 +117,7 @@ bool readForLoading(const char* path, Buffer& buffer, size_t& size, ILenum& type
     if (type == IL_TYPE_UNKNOWN) {
         type = ilDetermineTypeL(buffer.get(), static_cast<ILuint>(size));
     }
+    adaptForLoader(type, buffer.get(), size);
     return true;
 }
 

@@ -581,7 +581,10 @@ TEST(InputGuard, TiffHeaderDirectoryAndPictureSize) {
         return b;
     };
     EXPECT_TRUE(safe(IL_TIF, tiff(8, 2, 13, 7)));
-    EXPECT_TRUE(safe(IL_TIF, tiff(8, 2, 16384, 16384)));
+    // Read as four bytes a pixel: held to the bytes of an 8-bit RGB picture
+    // at the pixel cap (and room for row tables), so below the cap itself.
+    EXPECT_TRUE(safe(IL_TIF, tiff(8, 2, 16384, 12544)));
+    EXPECT_FALSE(safe(IL_TIF, tiff(8, 2, 16384, 12545)));
     EXPECT_FALSE(safe(IL_TIF, tiff(8, 2, 16384, 16385))); // over the pixel cap
     EXPECT_FALSE(safe(IL_TIF, tiff(8, 2, 0x10000, 0x10000)));
     EXPECT_FALSE(safe(IL_TIF, tiff(8, 3, 13, 7)));      // the third entry runs past the end
