@@ -670,6 +670,10 @@ void CLayoutPage::finishArrange() {
     if (editor_.currentPage() >= job_.pageCount()) {
         editor_.setCurrentPage(0);
     }
+    // The z-order belongs to the page on screen; another page starts afresh.
+    if (PrintPage* p = editor_.page(); p && editor_.zOrder().size() != p->size()) {
+        editor_.showPage();
+    }
     // The preview may have changed size while the worker had the images.
     updatePreviewFit();
     editor_.resetTracker();
