@@ -322,8 +322,12 @@ void CLayoutPage::buildWindow() {
 
     QToolBar* tools = makeToolBar();
 
+    // The number's edit and its arrows.
     perPage_ = new QSpinBox(this);
-    perPage_->setObjectName(QStringLiteral("c1030"));
+    perPage_->setObjectName(QStringLiteral("c1044"));
+    if (auto* edit = perPage_->findChild<QLineEdit*>()) {
+        edit->setObjectName(QStringLiteral("c1030"));
+    }
     perPage_->setRange(1, 1);
     auto* perPageLabel = new QLabel(QStringLiteral("images on page"), this);
     perPageLabel->setObjectName(QStringLiteral("c1051"));

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QWizard>
 
@@ -83,6 +84,7 @@ private slots:
     void keysMoveAndDeleteImages();
     void arrangerRunsOnItsWorkerAndStopsOnBack();
     void landscapeWidensThePage();
+    void unitsRotationAndPagination();
     void printsEveryPageAndReachesTheFinishPage();
     void cancelHalfWayAbortsAndKeepsThePage();
     void savedImagesAreReadAgainWhenTheSelectionStepShows();
@@ -232,6 +234,47 @@ void LayoutPageTest::landscapeWidensThePage() {
     QCOMPARE(s.pageH(), w);
     const QRect r = s.preview()->pageRect();
     QVERIFY(r.width() > r.height());
+}
+
+void LayoutPageTest::unitsRotationAndPagination() {
+    Session s(photos(3));
+    ImageEntry& e = *s.editor().currentImage();
+    // Another unit rewrites the field in it.
+    e.top = 2 * kDpi;
+    find<QComboBox>(s.page(), "c1070")->setCurrentIndex(0);
+    QCOMPARE(find<QLineEdit>(s.page(), "c1003")->text(), QStringLiteral("5.08"));
+    find<QComboBox>(s.page(), "c1070")->setCurrentIndex(2);
+    QCOMPARE(find<QLineEdit>(s.page(), "c1003")->text(), QStringLiteral("200"));
+    // The scale field gets its "%" back when the typing ends.
+    auto* scale = find<QLineEdit>(s.page(), "c1072");
+    scale->setFocus();
+    scale->selectAll();
+    QTest::keyClicks(scale, "50");
+    QTest::keyClick(scale, Qt::Key_Return);
+    QCOMPARE(scale->text(), QStringLiteral("50%"));
+    QVERIFY(std::abs(e.scale - kDpi / 300.0 / 2) < 1e-9);
+
+    // A quarter turn clockwise exchanges the printed sides.
+    const double w = e.width, h = e.height;
+    find<QAction>(s.page(), "a32790")->trigger();
+    QCOMPARE(e.rotation, 1);
+    QCOMPARE(e.width, h);
+    QCOMPARE(e.height, w);
+
+    // One image a page: three pages, and the arrows walk them.
+    auto* perPage = find<QSpinBox>(s.page(), "c1044");
+    QVERIFY(find<QLineEdit>(perPage, "c1030"));
+    perPage->setValue(1);
+    find<QAction>(s.page(), "a1023")->trigger();
+    auto* label = find<QLabel>(s.page(), "c1046");
+    QCOMPARE(label->text(), QStringLiteral("  page 1 of 3  "));
+    QAction* next = find<QAction>(s.page(), "a32805");
+    QAction* previous = find<QAction>(s.page(), "a32804");
+    QVERIFY(next->isEnabled() && !previous->isEnabled());
+    next->trigger();
+    next->trigger();
+    QCOMPARE(label->text(), QStringLiteral("  page 3 of 3  "));
+    QVERIFY(!next->isEnabled() && previous->isEnabled());
 }
 
 void LayoutPageTest::printsEveryPageAndReachesTheFinishPage() {
