@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <cstdio>
 #include <unistd.h>
 
@@ -66,6 +67,20 @@ void InstallMessageBoxes() {
 }
 
 void CPlakoraApp::setUrlOpener(UrlOpener opener) { urlOpener() = std::move(opener); }
+
+bool HasMailProgram() {
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"),
+                 QStringLiteral("x-scheme-handler/mailto")});
+    if (!query.waitForFinished(3000)) {
+        // Without the desktop's tool the opener is the only judge.
+        query.kill();
+        query.waitForFinished(1000);
+        return true;
+    }
+    return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+}
 
 CPlakoraApp::CPlakoraApp(std::vector<std::string> params, DefaultPrinterFactory printer)
     : params_(std::move(params)), printer_(std::move(printer)) {}
@@ -185,7 +200,10 @@ void CPlakoraApp::whatsNew() {
 // The desktop's mail program gets a message to the support address with the
 // subject filled in; where none is set up the user is told where to write.
 void CPlakoraApp::mailSupport() {
-    if (open(QUrl(uiString(kStrSupportMail)))) {
+    // The desktop opener starts even when no program takes "mailto:" links,
+    // so the desktop's choice for them is asked first.
+    const bool mailProgram = urlOpener() || HasMailProgram();
+    if (mailProgram && open(QUrl(uiString(kStrSupportMail)))) {
         return;
     }
     platform::showMessage(kStrNoMailProgram,

@@ -24,6 +24,9 @@ class ImageSavedReceiver;
 // boxes with their icon and buttons.
 void InstallMessageBoxes();
 
+// Whether the desktop names a program for "mailto:" links.
+bool HasMailProgram();
+
 class CPlakoraApp : public QObject {
     Q_OBJECT
 public:
