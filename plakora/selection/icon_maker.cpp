@@ -32,6 +32,12 @@ public:
         : helper_(std::move(helper)), timeoutMs_(timeoutMs) {}
     ~HelperIconMaker() override { stop(); }
 
+    void prepare() override {
+        if (fd_ < 0) {
+            start();
+        }
+    }
+
     platform::IconHandle make(const std::string& path, const platform::Size& size) override {
         if (path.empty() || path.size() > kMaxTilePath || size.cx <= 0 || size.cy <= 0 ||
             size.cx > kMaxTileSide || size.cy > kMaxTileSide) {

@@ -14,6 +14,9 @@ public:
     virtual ~IconMaker() = default;
     // A tile of the given size for the file, owned by the caller; null on failure.
     virtual platform::IconHandle make(const std::string& path, const platform::Size& size) = 0;
+    // Called once on the worker's thread before its first job: a maker that
+    // needs a slow start (a helper process) gets it out of the way.
+    virtual void prepare() {}
 };
 
 // Tiles from the image library (GetItemIcon) in this process, one caller in

@@ -5,9 +5,9 @@
 namespace plakora {
 
 bool ThumbnailQueue::contains(const IdListKey& key) const {
-    return index_.count(indexKey(key)) > 0 || std::any_of(inFlight_.begin(), inFlight_.end(), [&](const Running& r) {
-               return !r.cancelled && r.request.key == key;
-           });
+    return index_.count(indexKey(key)) > 0 ||
+           std::any_of(inFlight_.begin(), inFlight_.end(),
+                       [&](const Running& r) { return !r.cancelled && r.request.key == key; });
 }
 
 bool ThumbnailQueue::enqueue(IdListKey key, std::unique_ptr<ThumbnailSource> source) {

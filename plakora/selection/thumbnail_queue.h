@@ -12,8 +12,8 @@
 #include <list>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace plakora {
@@ -81,7 +81,9 @@ private:
         bool cancelled = false;
     };
     using Queued = std::list<ThumbnailRequest>;
-    static std::string indexKey(const IdListKey& key) { return std::string(key.begin(), key.end()); }
+    static std::string indexKey(const IdListKey& key) {
+        return std::string(key.begin(), key.end());
+    }
     Queued queued_;
     // Every queued request by its key, so that a folder of thousands of items
     // is queued in linear time.

@@ -52,6 +52,7 @@ void ThumbnailWorkers::submit(uint64_t ticket, std::string path, platform::Size 
 }
 
 void ThumbnailWorkers::run(std::unique_ptr<IconMaker> maker) {
+    maker->prepare();
     for (;;) {
         Job job;
         {

@@ -42,7 +42,9 @@ public:
     int count() const { return static_cast<int>(threads_.size()); }
     // Jobs handed out and not yet reported back through made.
     int pending() const { return pending_; }
-    bool hasFreeWorker() const { return pending_ < count(); }
+    // Each worker may have one job waiting behind the one it is on, so that it
+    // never waits for the user-interface thread between two tiles.
+    bool hasFreeWorker() const { return pending_ < 2 * count(); }
 
     void submit(uint64_t ticket, std::string path, platform::Size size);
 

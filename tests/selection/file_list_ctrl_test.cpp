@@ -55,6 +55,7 @@ private:
         QSignalSpy shown(&list, &CFileListCtrl::folderShown);
         list.model()->NavigateToPath(folder);
         QVERIFY(shown.wait(2000));
+        QTRY_VERIFY(!list.isLoading());
     }
     QStringList names(const CFileListCtrl& list) const {
         QStringList out;
@@ -62,6 +63,11 @@ private:
             out << list.itemModel()->index(row, 0).data().toString();
         }
         return out;
+    }
+    // Tiles are kept compressed, so their colours are near, not equal.
+    static bool near(const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+               std::abs(a.blue() - b.blue()) <= 8;
     }
     void waitForThumbnails(CFileListCtrl& list) {
         QSignalSpy done(list.model(), &plakora::CFolderModel::thumbnailsDone);
@@ -186,9 +192,9 @@ private slots:
         QVERIFY(list_->entry(row).thumbDone);
         QVERIFY(print.entry(0).thumbDone);
         const QImage tile = list_->thumbnails().image(list_->entry(row).tile).toImage();
-        QCOMPARE(tile.pixelColor(35, 35), QColor(200, 30, 40));
-        QCOMPARE(print.thumbnails().image(print.entry(0).tile).toImage().pixelColor(35, 35),
-                 QColor(200, 30, 40));
+        QVERIFY(near(tile.pixelColor(35, 35), QColor(200, 30, 40)));
+        QVERIFY(near(print.thumbnails().image(print.entry(0).tile).toImage().pixelColor(35, 35),
+                     QColor(200, 30, 40)));
         // Folders and text files never reach the image library; b.jpg once.
         QStringList asked;
         for (const std::string& p : log_.taken()) {

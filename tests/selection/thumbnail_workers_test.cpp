@@ -78,7 +78,7 @@ TEST_F(Workers, TriesFourTimesThenReportsNoIcon) {
     workers.submit(7, "bad.jpg", {8, 8});
     workers.submit(8, "good.jpg", {8, 8});
     EXPECT_EQ(workers.pending(), 2);
-    EXPECT_FALSE(workers.hasFreeWorker());
+    EXPECT_TRUE(workers.hasFreeWorker()); // one more job may wait behind each
     while (spy.size() < 2) {
         ASSERT_TRUE(spy.wait(5000));
     }

@@ -1,6 +1,7 @@
 #include "plakora/selection/ui/file_list_ctrl.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -26,6 +27,10 @@ namespace {
 constexpr uint32_t kFoldersAndFiles = navlet::SHCONTF_FOLDERS | navlet::SHCONTF_NONFOLDERS;
 constexpr int kSmallIcon = 16;
 constexpr int kLargeIcon = 32;
+// Time a step of reading a folder may take: the first shows the first rows,
+// the others keep the user-interface thread free between them.
+constexpr int kFirstStepMs = 5;
+constexpr int kStepMs = 8;
 
 // The wait cursor while a long step runs.
 class WaitCursor {
@@ -105,7 +110,19 @@ CFileListCtrl::CFileListCtrl(QWidget* parent) : QWidget(parent) {
 
     changedLater_.setSingleShot(true);
     changedLater_.setInterval(250); // a burst of changes is one refresh
-    connect(&changedLater_, &QTimer::timeout, this, &CFileListCtrl::Refresh);
+    connect(&changedLater_, &QTimer::timeout, this, [this] {
+        startLoading(false);
+        if (loadStep(kStepMs)) {
+            loadTimer_.start();
+        }
+    });
+    // Idle work: runs only while a folder is being read.
+    loadTimer_.setInterval(0);
+    connect(&loadTimer_, &QTimer::timeout, this, [this] {
+        if (!loadStep(kStepMs)) {
+            loadTimer_.stop();
+        }
+    });
     visibleFirst_.setSingleShot(true);
     visibleFirst_.setInterval(0);
     connect(&visibleFirst_, &QTimer::timeout, this, &CFileListCtrl::prioritiseVisible);
@@ -206,9 +223,13 @@ void CFileListCtrl::releaseEntry(FileListEntry& entry) {
     entry = FileListEntry{};
 }
 
-void CFileListCtrl::resetRows() { items_->reset(); }
+void CFileListCtrl::resetRows() {
+    keyIndexDirty_ = true;
+    items_->reset();
+}
 
 void CFileListCtrl::Clear() {
+    stopLoading();
     for (FileListEntry& entry : entries_) {
         releaseEntry(entry);
     }
@@ -217,47 +238,95 @@ void CFileListCtrl::Clear() {
     resetRows();
 }
 
+// A refresh reads the folder in steps: each step takes items from the
+// enumerator until its time is up, so that a folder of many thousands of files
+// shows its first rows at once and the user-interface thread never stalls.
+struct CFileListCtrl::Loading {
+    navlet::IEnumIdList* enumerator = nullptr;
+    navlet::Folder* folder = nullptr;
+    IdListKey folderKey;
+    bool wasEmpty = false;
+    bool sorted = false; // new rows go into the sort order (a folder change)
+    size_t folderInsertion = 0;
+    std::unordered_map<std::string, size_t> shown; // rows present at the start, by key
+    ~Loading() {
+        if (enumerator) {
+            enumerator->Release();
+        }
+        if (folder) {
+            folder->Release();
+        }
+    }
+};
+
 void CFileListCtrl::Refresh() {
+    startLoading(false);
+    while (loading_ && loadStep(0)) {
+    }
+}
+
+bool CFileListCtrl::isLoading() const { return loading_ != nullptr; }
+
+void CFileListCtrl::stopLoading() {
+    loading_.reset();
+    loadTimer_.stop();
+}
+
+void CFileListCtrl::startLoading(bool sorted) {
+    stopLoading();
     if (mode_ == ListMode::PrintList || !model_ || !model_->Interface() ||
         !model_->CurrentFolder()) {
         return;
     }
-    WaitCursor wait;
     navlet::IBrowserPlugin* plugin = model_->Interface();
     navlet::Folder* folder = model_->CurrentFolder();
+    navlet::IEnumIdList* enumerator = plugin->EnumFolder(nullptr, folder, kFoldersAndFiles);
+    if (!enumerator) {
+        return; // no row is removed
+    }
+    auto job = std::make_unique<Loading>();
+    job->enumerator = enumerator;
+    job->folder = folder;
+    folder->AddRef(); // the model may let go of it while the folder is read
+    job->sorted = sorted;
     for (FileListEntry& entry : entries_) {
         entry.seen = false;
     }
-    const bool wasEmpty = entries_.empty();
-    navlet::IEnumIdList* enumerator = plugin->EnumFolder(nullptr, folder, kFoldersAndFiles);
-    if (!enumerator) {
-        return;
+    job->wasEmpty = entries_.empty();
+    navlet::ItemIdList* list = nullptr;
+    if (navlet::SUCCEEDED(plugin->GetFolderIdList(folder, &list)) && list) {
+        job->folderKey = keyBytes(list);
+        job->folderKey.resize(job->folderKey.size() - 2);
     }
-    // The folder's own absolute list, once: each row's key is it followed by
-    // the row's list.
-    const IdListKey folderKey = [&] {
-        navlet::ItemIdList* list = nullptr;
-        IdListKey key;
-        if (navlet::SUCCEEDED(plugin->GetFolderIdList(folder, &list)) && list) {
-            key = keyBytes(list);
-            key.resize(key.size() - 2);
-        }
-        plugin->FreeIdList(list);
-        return key;
-    }();
-    // Rows already shown, by their key, for the match of step 4.
-    std::unordered_map<std::string, size_t> shown;
-    shown.reserve(entries_.size());
+    plugin->FreeIdList(list);
+    job->shown.reserve(entries_.size());
     for (size_t i = 0; i < entries_.size(); ++i) {
-        shown.emplace(std::string(entries_[i].key.begin(), entries_[i].key.end()), i);
+        job->shown.emplace(std::string(entries_[i].key.begin(), entries_[i].key.end()), i);
     }
-    size_t folderInsertion = 0;
+    loading_ = std::move(job);
+}
+
+// One step of reading the folder; with a budget of 0 milliseconds it reads
+// on to the end. True while there is more to read.
+bool CFileListCtrl::loadStep(int budgetMs) {
+    if (!loading_) {
+        return false;
+    }
+    WaitCursor wait;
+    Loading& job = *loading_;
+    navlet::IBrowserPlugin* plugin = model_->Interface();
+    navlet::Folder* folder = job.folder;
+    QElapsedTimer clock;
+    clock.start();
     std::string path(navlet::kPathChars, '\0');
-    std::vector<FileListEntry> added;
-    for (;;) {
+    std::vector<FileListEntry> fresh;
+    bool more = true;
+    bool abandoned = false;
+    while (budgetMs <= 0 || clock.elapsed() < budgetMs) {
         navlet::ItemIdList* idList = nullptr;
         uint32_t fetched = 0;
-        if (enumerator->Next(1, &idList, &fetched) != navlet::S_OK || fetched != 1 || !idList) {
+        if (job.enumerator->Next(1, &idList, &fetched) != navlet::S_OK || fetched != 1 || !idList) {
+            more = false;
             break;
         }
         folder->AddRef();
@@ -266,9 +335,9 @@ void CFileListCtrl::Refresh() {
             // Abandoned at once: the rows not seen yet stay.
             folder->Release();
             plugin->FreeIdList(idList);
-            enumerator->Release();
-            resetRows();
-            return;
+            more = false;
+            abandoned = true;
+            break;
         }
         if (mode_ == ListMode::LastPrints) {
             path[0] = '\0';
@@ -280,11 +349,11 @@ void CFileListCtrl::Refresh() {
                 continue;
             }
         }
-        IdListKey key = folderKey;
-        const IdListKey tail = keyBytes(idList);
-        key.insert(key.end(), tail.begin(), tail.end());
-        auto found = shown.find(std::string(key.begin(), key.end()));
-        if (found != shown.end()) {
+        IdListKey key = job.folderKey;
+        const auto* tail = reinterpret_cast<const uint8_t*>(idList);
+        key.insert(key.end(), tail, tail + navlet::IdListSize(idList));
+        auto found = job.shown.find(std::string(key.begin(), key.end()));
+        if (found != job.shown.end()) {
             FileListEntry& entry = entries_[found->second];
             plugin->FreeIdList(entry.idList);
             entry.idList = idList;
@@ -302,28 +371,47 @@ void CFileListCtrl::Refresh() {
         entry.seen = true;
         model_->Enqueue(folder, item, idList);
         navlet::Folder* sub = nullptr;
-        if (wasEmpty && navlet::SUCCEEDED(plugin->OpenSubfolder(folder, item, &sub)) && sub) {
+        if (!job.sorted && job.wasEmpty &&
+            navlet::SUCCEEDED(plugin->OpenSubfolder(folder, item, &sub)) && sub) {
             sub->Release();
-            entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(folderInsertion++),
+            entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(job.folderInsertion++),
                             std::move(entry));
         } else {
-            entries_.push_back(std::move(entry));
+            fresh.push_back(std::move(entry));
         }
     }
-    enumerator->Release();
-    std::vector<FileListEntry> kept;
-    kept.reserve(entries_.size());
-    for (FileListEntry& entry : entries_) {
-        if (entry.seen) {
-            kept.push_back(std::move(entry));
-        } else {
-            releaseEntry(entry);
-        }
+    if (job.sorted && !fresh.empty()) {
+        // The new rows in order, merged into the rows so far.
+        const auto before = sortOrder();
+        std::stable_sort(fresh.begin(), fresh.end(), before);
+        const size_t middle = entries_.size();
+        entries_.insert(entries_.end(), std::make_move_iterator(fresh.begin()),
+                        std::make_move_iterator(fresh.end()));
+        std::inplace_merge(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(middle),
+                           entries_.end(), before);
+    } else {
+        entries_.insert(entries_.end(), std::make_move_iterator(fresh.begin()),
+                        std::make_move_iterator(fresh.end()));
     }
-    entries_.swap(kept);
+    if (!more) {
+        if (!abandoned) {
+            std::vector<FileListEntry> kept;
+            kept.reserve(entries_.size());
+            for (FileListEntry& entry : entries_) {
+                if (entry.seen) {
+                    kept.push_back(std::move(entry));
+                } else {
+                    releaseEntry(entry);
+                }
+            }
+            entries_.swap(kept);
+        }
+        loading_.reset();
+        watchCurrentFolder();
+    }
     resetRows();
-    watchCurrentFolder();
     visibleFirst_.start();
+    return more;
 }
 
 void CFileListCtrl::watchCurrentFolder() {
@@ -412,6 +500,7 @@ bool CFileListCtrl::AddFile(const QString& path) {
         items_->beginInsert(row);
         entries_.push_back(std::move(entry));
         items_->endInsert();
+        keyIndexDirty_ = true;
         added = true;
         break;
     }
@@ -507,29 +596,33 @@ int CFileListCtrl::thumbnailReady(const ThumbnailRecord& record, int) {
     if (!record.absoluteIdList) {
         return -1;
     }
-    const IdListKey key = keyBytes(record.absoluteIdList);
-    for (size_t row = 0; row < entries_.size(); ++row) {
-        FileListEntry& e = entries_[row];
-        if (e.key != key) {
-            continue;
+    if (keyIndexDirty_) {
+        rowsByKey_.clear();
+        rowsByKey_.reserve(entries_.size());
+        for (size_t row = 0; row < entries_.size(); ++row) {
+            const IdListKey& key = entries_[row].key;
+            rowsByKey_[std::string(key.begin(), key.end())].push_back(static_cast<int>(row));
         }
-        QPixmap tile = platform::iconToPixmap(record.icon);
-        if (e.tile < ThumbnailImageList::kReserved || !thumbnails_.replace(e.tile, tile)) {
-            e.tile = thumbnails_.add(tile);
-        }
-        e.thumbDone = true;
-        // Every row of the same file shares the tile.
-        for (size_t other = row + 1; other < entries_.size(); ++other) {
-            if (entries_[other].key == key) {
-                entries_[other].tile = e.tile;
-                entries_[other].thumbDone = true;
-                items_->rowChanged(static_cast<int>(other));
-            }
-        }
-        items_->rowChanged(static_cast<int>(row));
-        return e.tile;
+        keyIndexDirty_ = false;
     }
-    return -1;
+    const IdListKey key = keyBytes(record.absoluteIdList);
+    auto found = rowsByKey_.find(std::string(key.begin(), key.end()));
+    if (found == rowsByKey_.end() || found->second.empty()) {
+        return -1;
+    }
+    // Every row of the same file shares the first row's tile.
+    FileListEntry& first = entries_[static_cast<size_t>(found->second.front())];
+    const QImage tile = platform::iconToImage(record.icon);
+    if (first.tile < ThumbnailImageList::kReserved || !thumbnails_.replace(first.tile, tile)) {
+        first.tile = thumbnails_.add(tile);
+    }
+    for (int row : found->second) {
+        FileListEntry& e = entries_[static_cast<size_t>(row)];
+        e.tile = first.tile;
+        e.thumbDone = true;
+        items_->rowChanged(row);
+    }
+    return first.tile;
 }
 
 // --- what the views ask for -----------------------------------------------
@@ -671,40 +764,51 @@ void CFileListCtrl::SortBy(int column) {
 // either order, which is no order a sort may be given; two rows count as
 // before one another only when the comparison says so one way and not the
 // other, and a stable sort keeps such rows as they were.
+std::function<bool(const FileListEntry&, const FileListEntry&)> CFileListCtrl::sortOrder() const {
+    navlet::IBrowserPlugin* plugin = model_->Interface();
+    navlet::Folder* folder = model_->CurrentFolder();
+    const int column = sortColumn_;
+    const int sign = ascending_ ? 1 : -1;
+    return [plugin, folder, column, sign](const FileListEntry& a, const FileListEntry& b) {
+        navlet::Folder* f = folder ? folder : a.folder;
+        if (sign * plugin->CompareItems(f, a.item, b.item, column) >= 0) {
+            return false;
+        }
+        return sign * plugin->CompareItems(f, b.item, a.item, column) >= 0;
+    };
+}
+
 void CFileListCtrl::sortEntries() {
     if (!model_ || !model_->Interface() || entries_.size() < 2) {
         resetRows();
         return;
     }
-    navlet::IBrowserPlugin* plugin = model_->Interface();
-    navlet::Folder* folder = model_->CurrentFolder();
-    const int column = sortColumn_;
-    const int sign = ascending_ ? 1 : -1;
-    auto before = [&](const FileListEntry& a, const FileListEntry& b) {
-        navlet::Folder* f = folder ? folder : a.folder;
-        const int ab = sign * plugin->CompareItems(f, a.item, b.item, column);
-        if (ab >= 0) {
-            return false;
-        }
-        return sign * plugin->CompareItems(f, b.item, a.item, column) >= 0;
-    };
-    std::stable_sort(entries_.begin(), entries_.end(), before);
+    std::stable_sort(entries_.begin(), entries_.end(), sortOrder());
     resetRows();
 }
 
 void CFileListCtrl::onFolderChanged(const QString& path) {
     Clear();
     model_->DropUnkept();
-    Refresh();
     sortColumn_ = 0;
-    sortEntries();
+    // The first rows are read, sorted and shown now; the rest follow in
+    // steps, each merged into the order.
+    startLoading(true);
+    const bool more = loadStep(kFirstStepMs);
     if (count() > 0) {
         QAbstractItemView* view = currentView();
         const QModelIndex first = items_->index(0, 0);
         view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
         view->scrollTo(first);
+        if (more && view->isVisible()) {
+            // The first rows are painted before the rest is read.
+            view->doItemsLayout();
+            view->viewport()->repaint();
+        }
     }
-    visibleFirst_.start();
+    if (more) {
+        loadTimer_.start();
+    }
     if (mode_ != ListMode::LastPrints) {
         emit folderShown(path);
     }

@@ -11,7 +11,10 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "navlet/navlet.h"
@@ -52,7 +55,10 @@ public:
     void Initialise(ListMode mode, CFolderModel* sharedModel = nullptr,
                     const CFolderModel::Options& options = {});
 
+    // Reads the folder again to the end (rows kept by their id lists).
     void Refresh();
+    // True while a folder change or a change on disk is still being read in.
+    bool isLoading() const;
     void Clear();
     bool AddFile(const QString& path);
     QString GetItemPath(int row) const;
@@ -126,6 +132,11 @@ private:
     void releaseEntry(FileListEntry& entry);
     void resetRows();
     void sortEntries();
+    std::function<bool(const FileListEntry&, const FileListEntry&)> sortOrder() const;
+    struct Loading;
+    void startLoading(bool sorted);
+    bool loadStep(int budgetMs);
+    void stopLoading();
     void applyView();
     QString folderPath() const;
     bool fileOperationsAvailable(const FileListEntry& entry) const;
@@ -145,9 +156,15 @@ private:
     QListView* list_ = nullptr;
     QTreeView* details_ = nullptr;
     QFileSystemWatcher* watcher_ = nullptr;
+    std::unique_ptr<Loading> loading_;
+    QTimer loadTimer_;
     QTimer changedLater_;
     QTimer visibleFirst_;
     mutable QHash<qint64, QPixmap> iconCache_;
+    // Rows by their key, for thumbnails as they arrive; made again after the
+    // rows changed.
+    std::unordered_map<std::string, std::vector<int>> rowsByKey_;
+    bool keyIndexDirty_ = true;
 };
 
 } // namespace plakora

@@ -247,6 +247,7 @@ void CFileListCtrl::onContextMenu(const QPoint& pos) {
             releaseEntry(entries_[static_cast<size_t>(row)]);
             entries_.erase(entries_.begin() + row);
             items_->endRemove();
+            keyIndexDirty_ = true;
         }
         return;
     }

@@ -1,8 +1,10 @@
 #include "plakora/selection/ui/thumbnail_image_list.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <algorithm>
 
 namespace plakora {
 
@@ -20,19 +22,59 @@ QPixmap reservedImage(QSize size) {
     return pixmap;
 }
 
+// Decoded tiles kept: a few screens full.
+constexpr int kDecodedKilobytes = 24 * 1024;
+constexpr int kQuality = 92;
+
+int kilobytes(const QPixmap& pixmap) {
+    return std::max(1, static_cast<int>(static_cast<qint64>(pixmap.width()) * pixmap.height() *
+                                        pixmap.depth() / 8 / 1024));
+}
+
 } // namespace
 
-ThumbnailImageList::ThumbnailImageList(QSize size) : size_(size) { clear(); }
+ThumbnailImageList::ThumbnailImageList(QSize size) : size_(size) {
+    decoded_.setMaxCost(kDecodedKilobytes);
+    clear();
+}
 
 QPixmap ThumbnailImageList::image(int index) const {
     if (index < 0 || index >= count()) {
         return QPixmap();
     }
-    return images_[static_cast<size_t>(index)];
+    const Slot& slot = images_[static_cast<size_t>(index)];
+    if (slot.packed.isEmpty()) {
+        return slot.shared;
+    }
+    if (const QPixmap* cached = decoded_.object(index)) {
+        return *cached;
+    }
+    auto* pixmap = new QPixmap(QPixmap::fromImage(QImage::fromData(slot.packed, "JPG")));
+    const QPixmap result = *pixmap;
+    decoded_.insert(index, pixmap, kilobytes(*pixmap));
+    return result;
+}
+
+ThumbnailImageList::Slot ThumbnailImageList::pack(const QImage& thumbnail) {
+    Slot slot;
+    QBuffer buffer(&slot.packed);
+    buffer.open(QIODevice::WriteOnly);
+    if (!thumbnail.save(&buffer, "JPG", kQuality)) {
+        slot.packed.clear(); // no encoder: kept as it is
+        slot.shared = QPixmap::fromImage(thumbnail);
+    }
+    buffer.close();
+    slot.packed.squeeze(); // the buffer grew by doubling
+    return slot;
 }
 
 int ThumbnailImageList::add(const QPixmap& image) {
-    images_.push_back(image);
+    images_.push_back(Slot{image, QByteArray()});
+    return count() - 1;
+}
+
+int ThumbnailImageList::add(const QImage& thumbnail) {
+    images_.push_back(pack(thumbnail));
     return count() - 1;
 }
 
@@ -40,15 +82,26 @@ bool ThumbnailImageList::replace(int index, const QPixmap& image) {
     if (index < 0 || index >= count()) {
         return false;
     }
-    images_[static_cast<size_t>(index)] = image;
+    decoded_.remove(index);
+    images_[static_cast<size_t>(index)] = Slot{image, QByteArray()};
+    return true;
+}
+
+bool ThumbnailImageList::replace(int index, const QImage& thumbnail) {
+    if (index < 0 || index >= count()) {
+        return false;
+    }
+    decoded_.remove(index);
+    images_[static_cast<size_t>(index)] = pack(thumbnail);
     return true;
 }
 
 void ThumbnailImageList::clear() {
     images_.clear();
+    decoded_.clear();
     const QPixmap reserved = reservedImage(size_);
     for (int i = 0; i < kReserved; ++i) {
-        images_.push_back(reserved);
+        images_.push_back(Slot{reserved, QByteArray()});
     }
 }
 

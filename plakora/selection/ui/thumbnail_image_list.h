@@ -1,11 +1,16 @@
 // The file list's thumbnail tiles, by index: two reserved images first, then
 // one tile per row as rows are made (a placeholder from the item's icon at
 // first, the real thumbnail later). Placeholders of the same icon share one
-// picture, so a large folder costs little until its thumbnails arrive.
+// picture. Thumbnails are kept compressed (a few kilobytes each) and the ones
+// on screen are kept decoded in a cache of bounded size, so that a folder of
+// tens of thousands of images holds all its tiles in little memory.
 #pragma once
 
+#include <QByteArray>
+#include <QCache>
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <vector>
@@ -24,8 +29,11 @@ public:
     QPixmap image(int index) const;
 
     int add(const QPixmap& image);
+    // A thumbnail, kept compressed.
+    int add(const QImage& thumbnail);
     // False for an index outside the list.
     bool replace(int index, const QPixmap& image);
+    bool replace(int index, const QImage& thumbnail);
     // Back to the two reserved images.
     void clear();
     // Destroyed and made again at another size, with only the reserved images.
@@ -36,8 +44,15 @@ public:
     QPixmap placeholder(int iconKey, const QPixmap& icon);
 
 private:
+    struct Slot {
+        QPixmap shared;    // reserved images and placeholders
+        QByteArray packed; // a thumbnail, compressed; empty for the others
+    };
+    static Slot pack(const QImage& thumbnail);
+
     QSize size_;
-    std::vector<QPixmap> images_;
+    std::vector<Slot> images_;
+    mutable QCache<int, QPixmap> decoded_; // cost in kilobytes
     QHash<int, QPixmap> placeholders_;
 };
 
