@@ -397,7 +397,13 @@ void CLayoutPage::buildWindow() {
     });
     connect(preview_, &PagePreviewWidget::imagesDeleted, this, [this] {
         emit imagesDeleted();
-        showCurrentPage();
+        // The editor showed a neighbouring page when this one emptied; the
+        // images left keep their selection and switches.
+        editor_.shownPage = editor_.currentPage();
+        perPage_->setRange(1, std::max(1, job_.totalImages()));
+        setEditingEnabled(editor_.currentImage() != nullptr);
+        changed();
+        emit completeChanged();
     });
     connect(preview_, &PagePreviewWidget::pageEmptied, this, [this] {
         setEditingEnabled(false);
@@ -498,6 +504,8 @@ void CLayoutPage::initializePage() {
     if (!initialised_) {
         onInitDialog();
     }
+    // New images are cascaded in preview pixels of the preview as it is now.
+    updatePreviewFit();
     if (wizard()) {
         wizard()->setWindowTitle(uiString(kStrWizardTitle));
     }

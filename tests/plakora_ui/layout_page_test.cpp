@@ -350,6 +350,13 @@ void LayoutPageTest::printListCountsAndNeedsAnImage() {
     auto* count = find<QLabel>(s.wizard.get(), "c1092");
     QCOMPARE(count->text(), QStringLiteral("No files to print"));
     QVERIFY(!s.wizard->button(QWizard::NextButton)->isEnabled());
+    {
+        platform::MessageRecorder recorder;
+        QVERIFY(!s.wizard->filesPage()->validatePage());
+        QCOMPARE(recorder.ids(), std::vector<int>{kStrNoImages});
+        QCOMPARE(QString::fromStdString(recorder.messages()[0].text),
+                 QStringLiteral("You should choose images to print"));
+    }
     const std::vector<std::string> p = photos(2);
     CFilesPage::setFileAsker([&](QWidget*, const QString&) {
         return QStringList{QString::fromStdString(p[0]), QString::fromStdString(p[1]),
