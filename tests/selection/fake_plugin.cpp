@@ -138,6 +138,9 @@ IEnumIdList* Plugin::EnumFolder(WindowHandle, Folder* folder, uint32_t flags) {
         return nullptr;
     }
     std::sort(names.begin(), names.end());
+    if (reverseEnumeration) {
+        std::reverse(names.begin(), names.end());
+    }
     return new Enumerator(names);
 }
 

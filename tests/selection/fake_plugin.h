@@ -21,6 +21,7 @@ public:
     std::map<std::string, int> calls;
     int failMakeItemAfter = -1; // MakeItem fails once this many have succeeded
     bool failEnumeration = false;
+    bool reverseEnumeration = false; // lists a folder from the last name to the first
     std::string watched; // the path last given to WatchFolder
     int liveObjects() const { return live_; }
 
