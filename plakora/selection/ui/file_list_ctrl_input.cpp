@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
@@ -25,6 +26,12 @@ namespace {
 
 // The longest dropped name taken (a full path with room to spare).
 constexpr int kMaxDroppedPath = 4096;
+
+// A name within the folder: renaming never moves a file elsewhere.
+bool isPlainFileName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
 
 bool isArrowKey(int key) {
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
@@ -212,10 +219,35 @@ std::unique_ptr<QMenu> CFileListCtrl::makeContextMenu() {
         [plugin, folder, items, n] {
             plugin->CutToClipboard(folder, items.data(), n, nullptr, false);
         });
-    add("rename", tr("Rena&me"), operations && rows.size() == 1, [this] {
-        // Renaming is the plug-in's; the list is read again afterwards.
-        Refresh();
-    });
+    add("rename", tr("Rena&me"), operations && rows.size() == 1,
+        [this, plugin, folder, item, path] {
+            bool ok = false;
+            const QString name =
+                QInputDialog::getText(this, tr("Rename"), tr("New name:"), QLineEdit::Normal,
+                                      QFileInfo(path).fileName(), &ok);
+            if (!ok || name == QFileInfo(path).fileName()) {
+                return;
+            }
+            if (!isPlainFileName(name)) {
+                platform::showMessage(0,
+                                      tr("\"%1\" is not a file name: a name may not be empty, "
+                                         "\".\" or \"..\", or hold \"/\".")
+                                          .arg(name)
+                                          .toStdString(),
+                                      platform::MessageIcon::Warning);
+                return;
+            }
+            navlet::ItemIdList* renamed = nullptr;
+            const QByteArray bytes = name.toLocal8Bit();
+            const navlet::HRESULT answer =
+                plugin->RenameItem(folder, item, nullptr, bytes.constData(), &renamed);
+            navlet::TaskMemFree(renamed);
+            if (navlet::FAILED(answer)) {
+                platform::showMessage(0, tr("\"%1\" could not be renamed.").arg(path).toStdString(),
+                                      platform::MessageIcon::Error);
+            }
+            Refresh();
+        });
     add("trash", tr("Move to &Trash"), true, [this] { DeleteSelectedFiles(); });
     menu->addSeparator();
     add("properties", tr("P&roperties"),
