@@ -96,6 +96,8 @@ CPrinterWizard::CPrinterWizard(DefaultPrinterFactory defaultPrinter, QWidget* pa
     connect(layout_, &CLayoutPage::imagesDeleted, this, [this] { printListOutOfDate = true; });
     connect(this, &QWizard::currentIdChanged, this, [this](int id) {
         setWindowTitle(titleText());
+        // Enter in a layout field must never print.
+        setOption(QWizard::NoDefaultButton, id == kLayoutPage);
         if (id == kFilesPage && printListOutOfDate) {
             files_->resynchronise();
             printListOutOfDate = false;

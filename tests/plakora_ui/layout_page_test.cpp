@@ -252,6 +252,9 @@ void LayoutPageTest::unitsRotationAndPagination() {
     QTest::keyClicks(scale, "50");
     QTest::keyClick(scale, Qt::Key_Return);
     QCOMPARE(scale->text(), QStringLiteral("50%"));
+    // Enter ends the typing and prints nothing.
+    QCOMPARE(s.wizard->currentId(), int(CPrinterWizard::kLayoutPage));
+    QVERIFY(!static_cast<QPushButton*>(s.wizard->button(QWizard::NextButton))->isDefault());
     QVERIFY(std::abs(e.scale - kDpi / 300.0 / 2) < 1e-9);
 
     // A quarter turn clockwise exchanges the printed sides.
