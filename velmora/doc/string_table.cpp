@@ -28,6 +28,28 @@ constexpr Entry kStrings[] = {
     {kIdsBrushSize, "Brush size: %d"},
     {kIdsEyeColor, "Eye color adjustment: %d"},
     {kIdsBrushSharpness, "Brush sharpness: %d"},
+    {kIdsWaitOperation, "Please wait until previous operation finishes or press Esc to cancel it"},
+    {kIdsFinishCropping, "Please finish image cropping or press Esc to cancel it"},
+    {kIdsScale, "Scale %d%%"},
+    {kIdsImageOfCount, "Image %d of %d"},
+    {kIdsUndoTip, "Undo the last operation\nUndo"},
+    {kIdsRedoTip, "Redo the last operation\nRedo"},
+    {kIdsScaleWidest, "Scale 10000%"},
+    {kIdsPaneScale, "scale %d%%"},
+    {kIdsOpenFilter,
+     "All supported formats|*.jpg;*.jpeg;*.jpe;*gif;*.png;*.bmp;*.psd;*.tiff;*.tif;*.pcd;*.pcx;"
+     "*.tga;*.sgi;*.bw;*.rgb;*.rgba;*.pic;*.pix;*.lbm|"
+     "JPEG File (*.jpg;*.jpeg;*.jpe)|*.jpg;*.jpeg;*.jpe|GIF File (*.gif)|*.gif|"
+     "PNG File (*.png)|*.png|Windows Bitmap (*.bmp)|*.bmp|PhotoShop File (*.psd)|*.psd|"
+     "TIF File (*.tif;*.tiff)|*.tif;*.tiff|PhotoCD File (*.pcd)|*.pcd|"
+     "ZSoft PCX File (*.pcx)|*.pcx|Targa File (*.tga)|*.tga|"
+     "Silicon Graphics File (*.sgi;*.bw;*.rgb;*.rgba)|*.sgi;*.bw;*.rgb;*.rgba|"
+     "PIC File (*.pic)|*.pic|PIX File (*.pix)|*.pix|Interlaced Bitmap (*.lbm)|*.lbm||"},
+    {kIdsSaveFilter,
+     "JPEG  File (*.jpg;*.jpeg;*.jpe)|*.jpg;*.jpeg;*.jpe|GIF File (*.gif)|*.gif|"
+     "PNG File (*.png)|*.png|Windows Bitmap (*.bmp)|*.bmp|PhotoShop File (*.psd)|*.psd|"
+     "TIF File (*.tif;*.tiff)|*.tif;*.tiff|ZSoft PCX File (*.pcx)|*.pcx|"
+     "Targa File (*.tga)|*.tga|Silicon Graphics File (*.sgi)|*.sgi||"},
 };
 
 } // namespace

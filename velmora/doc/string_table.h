@@ -26,6 +26,20 @@ constexpr int kIdsBrushSize = 153;
 constexpr int kIdsEyeColor = 154;
 constexpr int kIdsBrushSharpness = 155;
 
+// View, frame and preview pane.
+constexpr int kIdsWaitOperation = 142;
+constexpr int kIdsFinishCropping = 143;
+constexpr int kIdsScale = 144;        // "Scale %d%%"
+constexpr int kIdsImageOfCount = 145; // "Image %d of %d"
+constexpr int kIdsUndoTip = 149;
+constexpr int kIdsRedoTip = 150;
+constexpr int kIdsScaleWidest = 151; // the zoom label's widest text
+constexpr int kIdsPaneScale = 152;   // "scale %d%%"
+
+// The file dialogs' filters.
+constexpr int kIdsOpenFilter = 57380;
+constexpr int kIdsSaveFilter = 57381;
+
 // The text of a string, or an empty text for a number the table lacks.
 const char* LoadVelmoraString(int id);
 
