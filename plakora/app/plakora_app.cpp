@@ -111,6 +111,7 @@ bool CPlakoraApp::InitInstance() {
     // this process's handle names.
     receiver_ = std::make_unique<ImageSavedReceiver>();
     if (receiver_->listen(static_cast<qint64>(getpid()))) {
+        wizard_->editorHandle = receiver_->handle();
         connect(receiver_.get(), &ImageSavedReceiver::imageSaved, wizard_.get(),
                 &CPrinterWizard::imageSaved);
     }

@@ -83,9 +83,10 @@ void ThumbnailWorkers::run(std::unique_ptr<IconMaker> maker) {
         }
         // One queued call carries every result that is ready by the time it
         // runs; the results themselves stay here, so none is lost if this
-        // object goes before the call runs.
+        // object goes before the call runs. The call by name leaves the event
+        // it posts wholly to the toolkit.
         if (post) {
-            QMetaObject::invokeMethod(this, &ThumbnailWorkers::deliver, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
         }
     }
 }

@@ -65,7 +65,8 @@ private:
         int tries;
     };
     void run(std::unique_ptr<IconMaker> maker);
-    void deliver();
+    // Hands out every result that is ready; queued from the workers.
+    Q_INVOKABLE void deliver();
 
     std::vector<std::thread> threads_;
     std::mutex mutex_;

@@ -40,6 +40,10 @@ public:
     // The editor saved an image that was sent to it.
     void imageSaved();
 
+    // The handle the editor is given on its command line to tell this
+    // window that it saved an image; 0 while nobody listens.
+    qint64 editorHandle = 0;
+
     bool startOver = true;
     bool savePrint = true;
     bool printListOutOfDate = false;
