@@ -141,14 +141,15 @@ OutputTarget examineOutput(const std::string& given) {
     } else {
         t.kind = OutputTarget::Kind::Missing;
         char resolved[PATH_MAX];
-        t.path = realpath(dir.c_str(), resolved) ? std::string(resolved) + "/" + nameOf(target)
-                                                 : target;
+        t.path =
+            realpath(dir.c_str(), resolved) ? std::string(resolved) + "/" + nameOf(target) : target;
     }
     return t;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
@@ -158,8 +159,7 @@ bool sameFile(const OutputTarget& target, const std::string& other) {
         return false;
     }
     struct stat st {};
-    return stat(other.c_str(), &st) == 0 && st.st_dev == target.device &&
-           st.st_ino == target.inode;
+    return stat(other.c_str(), &st) == 0 && st.st_dev == target.device && st.st_ino == target.inode;
 }
 
 bool fileStartsWith(const std::string& path, std::string_view signature) {
@@ -185,7 +185,30 @@ void OutputFile::fail(int errnoValue, const std::string& reason) {
     error_ = "cannot write '" + shown + "': " + (errnoValue ? std::strerror(errnoValue) : reason);
 }
 
+int openScratchFile(const std::string& folder) {
+#ifdef O_TMPFILE
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        return fd;
+    }
+#endif
+    std::string pattern = folder + "/.scratch-XXXXXX";
+    const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (named >= 0) {
+        ::unlink(pattern.c_str());
+    }
+    return named;
+}
+
 bool OutputFile::makeFile(const std::string& folder, bool inTargetFolder) {
+    if (!inTargetFolder) {
+        // Only read back (a device's copy, a spool): it needs no name.
+        fd_ = openScratchFile(folder);
+        if (fd_ >= 0) {
+            writePath_ = "/proc/self/fd/" + std::to_string(fd_);
+        }
+        return fd_ >= 0;
+    }
 #ifdef O_TMPFILE
     fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ >= 0) {
@@ -195,20 +218,13 @@ bool OutputFile::makeFile(const std::string& folder, bool inTargetFolder) {
     }
 #endif
     // A file system without unnamed files: a hidden name until the end.
-    std::string pattern = folder + "/." + (inTargetFolder ? nameOf(target_.path) : "output") +
-                          ".XXXXXX";
+    std::string pattern = folder + "/." + nameOf(target_.path) + ".XXXXXX";
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) {
         return false;
     }
-    if (inTargetFolder) {
-        hiddenPath_ = pattern;
-        writePath_ = pattern;
-    } else {
-        // A scratch file for a device is only read back: it needs no name.
-        ::unlink(pattern.c_str());
-        writePath_ = "/proc/self/fd/" + std::to_string(fd_);
-    }
+    hiddenPath_ = pattern;
+    writePath_ = pattern;
     return true;
 }
 
@@ -337,8 +353,7 @@ bool OutputFile::commit() {
         }
         const std::string folder = folderOf(target_.path);
         for (int attempt = 0; attempt < 16 && hiddenPath_.empty(); ++attempt) {
-            const std::string name =
-                folder + "/." + nameOf(target_.path) + "." + randomSuffix();
+            const std::string name = folder + "/." + nameOf(target_.path) + "." + randomSuffix();
             if (linkat(AT_FDCWD, writePath_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
                 0) {
                 hiddenPath_ = name;

@@ -14,11 +14,11 @@ namespace platform {
 // What stands at a path a program is about to write.
 struct OutputTarget {
     enum class Kind {
-        Missing,   // nothing yet: the file is created
-        Regular,   // a regular file: it is replaced whole
-        Folder,    // a folder: cannot be written as a file
-        Special,   // a device, pipe or socket: written to in place
-        Unusable,  // the folder it would go in is missing or cannot be reached
+        Missing,  // nothing yet: the file is created
+        Regular,  // a regular file: it is replaced whole
+        Folder,   // a folder: cannot be written as a file
+        Special,  // a device, pipe or socket: written to in place
+        Unusable, // the folder it would go in is missing or cannot be reached
     };
     Kind kind = Kind::Missing;
     // The file written: symbolic links are followed to the file they name,
@@ -38,6 +38,11 @@ bool sameFile(const OutputTarget& target, const std::string& other);
 
 // Whether the file at the path starts with the given bytes.
 bool fileStartsWith(const std::string& path, std::string_view signature);
+
+// A file in the folder that never has a name (or loses it at once where the
+// file system has no unnamed files), open for reading and writing; -1 with
+// errno when none can be made.
+int openScratchFile(const std::string& folder);
 
 // A file being written that takes its name only when it is committed. Where
 // the file system allows it the file has no name at all until then
@@ -91,8 +96,8 @@ private:
 
     OutputTarget target_;
     int fd_ = -1;
-    bool unnamed_ = false;      // an O_TMPFILE file
-    std::string hiddenPath_;    // the named temporary file otherwise
+    bool unnamed_ = false;   // an O_TMPFILE file
+    std::string hiddenPath_; // the named temporary file otherwise
     std::string writePath_;
     std::string error_;
 };

@@ -181,7 +181,8 @@ bool QtPrintDevice::startDoc(const std::string& documentName) {
     // when it is complete; a system printer's document goes to the queue only
     // at endDoc, so an aborted document is never printed.
     spool_ = std::make_unique<OutputFile>();
-    const bool opened = pdf_ ? spool_->open(outputPath_) : spool_->openScratch(QDir::tempPath().toStdString());
+    const bool opened =
+        pdf_ ? spool_->open(outputPath_) : spool_->openScratch(QDir::tempPath().toStdString());
     if (!opened) {
         error_ = spool_->error();
         spool_.reset();
@@ -268,7 +269,8 @@ bool QtPrintDevice::submitToQueue() {
     lp.setStandardOutputFile(QProcess::nullDevice());
     lp.start(QStringLiteral("lp"), args);
     if (!lp.waitForStarted(kSubmitTimeoutMs)) {
-        error_ = "cannot hand the document to the printer '" + name_ + "': the lp command (cups-client) could not be started";
+        error_ = "cannot hand the document to the printer '" + name_ +
+                 "': the lp command (cups-client) could not be started";
         return false;
     }
     if (!lp.waitForFinished(kSubmitTimeoutMs)) {

@@ -70,24 +70,6 @@ bool preadAll(int fd, uint8_t* data, size_t count, off_t offset) {
     return true;
 }
 
-// An unlinked file in the folder for the rows of one page: nothing is left
-// behind when the program ends in the middle of a page.
-int openScratch(const std::string& folder) {
-    int fd = -1;
-#ifdef O_TMPFILE
-    fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        return fd;
-    }
-#endif
-    std::string name = folder + "/.page-XXXXXX";
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0) {
-        ::unlink(name.c_str());
-    }
-    return fd;
-}
-
 // The source's 24-bit rows as they lie in memory: bottom-up for a positive
 // height, top-down for a negative one.
 struct SourceRows {
@@ -260,7 +242,9 @@ bool RasterPrintDevice::startPage() {
     e.page = ++pageNumber_;
     e.ok = !failing(Call::StartPage, pageNumber_) && width_ > 0 && height_ > 0;
     if (e.ok) {
-        pageFd_ = openScratch(folder_);
+        // A file without a name: nothing is left behind when the program
+        // ends in the middle of a page.
+        pageFd_ = openScratchFile(folder_);
         // Rows are stored inverted, so the file's holes read as a white page.
         const off_t bytes = static_cast<off_t>(width_) * height_ * 3;
         if (pageFd_ < 0 || ::ftruncate(pageFd_, bytes) != 0) {
@@ -367,7 +351,7 @@ bool RasterPrintDevice::stretchDib(int x, int y, int width, int height, const Di
 }
 
 RasterPrintDevice::LogEntry RasterPrintDevice::drawEntry(Call call, int x, int y, int width,
-                                                        int height) const {
+                                                         int height) const {
     LogEntry e;
     e.call = call;
     e.page = pageFd_ >= 0 ? pageNumber_ : 0;
@@ -447,7 +431,8 @@ bool RasterPrintDevice::writePng(int fd) {
     // libpng's errors become a failed page with the system's reason; its own
     // words on standard error would only repeat them.
     w.png = png_create_write_struct(
-        PNG_LIBPNG_VER_STRING, nullptr, [](png_structp png, png_const_charp) { png_longjmp(png, 1); },
+        PNG_LIBPNG_VER_STRING, nullptr,
+        [](png_structp png, png_const_charp) { png_longjmp(png, 1); },
         [](png_structp, png_const_charp) {});
     if (w.png) {
         w.info = png_create_info_struct(w.png);

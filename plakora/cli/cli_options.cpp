@@ -1,12 +1,12 @@
 #include "plakora/cli/cli_options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <getopt.h>
 
 #include "platform/print_device.h"
@@ -371,9 +371,9 @@ std::string helpText(const char* program, const std::string& readBound) {
            "only when it is complete; a link is followed to the file it names, and a\n"
            "device or pipe is written to in place. Inputs must be regular files.\n"
            "\n"
-           "Limits: a raster page is at most " + std::to_string(kMaxPageInches) +
-           " inches a side and " + std::to_string(kMaxPageArea / 1000000) +
-           " million dots\nin all. " + readBound +
+           "Limits: a raster page is at most " +
+           std::to_string(kMaxPageInches) + " inches a side and " +
+           std::to_string(kMaxPageArea / 1000000) + " million dots\nin all. " + readBound +
            "\n"
            "Exit status:\n"
            "  0    everything was printed\n"

@@ -526,9 +526,9 @@ int Run::exec() {
         }
         platform::RasterPrintDevice names(*o_.raster, 1, 1, 1, 1);
         for (int page = 1; page <= pages; ++page) {
-            const std::string problem = cli::outputProblem(
-                names.pagePath(page), {"--raster", "a PNG file", cli::kPngSignature}, read,
-                o_.force);
+            const std::string problem =
+                cli::outputProblem(names.pagePath(page),
+                                   {"--raster", "a PNG file", cli::kPngSignature}, read, o_.force);
             if (!problem.empty()) {
                 line_.message(problem);
                 return cli::kExitUsage;
@@ -622,10 +622,10 @@ int main(int argc, char** argv) {
     }
     if (o.help) {
         const std::string readBound =
-            "An image is read when it has at most " +
-            std::to_string(tavix::kMaxPixels / 1000000) + " million pixels and its file\nat most " +
-            std::to_string(tavix::kMaxFileBytes >> 20) + " MB; reading one takes at most " +
-            std::to_string(tavix::kReadMemoryBoundMB) + " MB of memory.\n";
+            "An image is read when it has at most " + std::to_string(tavix::kMaxPixels / 1000000) +
+            " million pixels and its file\nat most " + std::to_string(tavix::kMaxFileBytes >> 20) +
+            " MB; reading one takes at most " + std::to_string(tavix::kReadMemoryBoundMB) +
+            " MB of memory.\n";
         std::fputs(cli::helpText("plakora-print", readBound).c_str(), stdout);
         return cli::kExitOk;
     }

@@ -49,8 +49,9 @@ bool isRegularInput(const std::string& path, std::string& reason) {
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        reason = S_ISFIFO(st.st_mode)   ? "a pipe, not a file: it is not read"
-                 : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device, not a file: it is not read"
+        reason = S_ISFIFO(st.st_mode) ? "a pipe, not a file: it is not read"
+                 : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)
+                     ? "a device, not a file: it is not read"
                  : S_ISSOCK(st.st_mode) ? "a socket, not a file: it is not read"
                                         : "not a regular file: it is not read";
         return false;

@@ -197,7 +197,8 @@ bool PrintRenderer::printPage(PrintJob& job, int pageIndex) {
         if (observer_) {
             observer_->labelChanged(kLabelFile, lineTitle_ + fileName(entry.path));
             if (job.pageCount() > 1) {
-                observer_->labelChanged(kLabelPage, formatString(kStrPrintPageOf, pageIndex + 1, job.pageCount()));
+                observer_->labelChanged(
+                    kLabelPage, formatString(kStrPrintPageOf, pageIndex + 1, job.pageCount()));
             }
         }
         printImage(job, entry, pageIndex);

@@ -9,17 +9,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <gtest/gtest.h>
-#include <string>
 #include <vector>
 
-#include "plakora/print/print_settings.h"
 #include "pdf_pictures.h"
+#include "plakora/print/print_settings.h"
 #include "test_support.h"
 
 namespace ts = testing_support;
@@ -408,10 +408,11 @@ TEST_F(PlakoraPrint, HelpVersionAndCommandLineErrors) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("Usage: plakora-print [OPTION]... IMAGE|FOLDER...", 0), 0u);
     for (const char* option :
-         {"--printer", "--pdf", "--raster", "--dpi", "--page", "--list-printers", "--paper",
-          "--landscape", "--per-page", "--no-arrange", "--fixed-size", "--no-rotation", "--border",
-          "--quality", "--method", "--save-project", "--project", "--layout-json", "--force",
-          "--arrange-limit", "MB of memory", "Exit status"}) {
+         {"--printer",       "--pdf",         "--raster",      "--dpi",      "--page",
+          "--list-printers", "--paper",       "--landscape",   "--per-page", "--no-arrange",
+          "--fixed-size",    "--no-rotation", "--border",      "--quality",  "--method",
+          "--save-project",  "--project",     "--layout-json", "--force",    "--arrange-limit",
+          "MB of memory",    "Exit status"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const ts::ProcessResult version = run({"--version"});
@@ -502,19 +503,27 @@ TEST_F(PlakoraPrint, AnOutputNeverReplacesAnInputOrAFileOfAnotherKind) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        std::string kept;  // a file that must stay as it was
+        std::string kept; // a file that must stay as it was
         const char* says;
     } cases[] = {
         // The user forgot the output's name: the photo is the output.
-        {"the output is one of the photos", {"--pdf", photo, photo}, photo,
+        {"the output is one of the photos",
+         {"--pdf", photo, photo},
+         photo,
          "is one of the files to print"},
         {"an existing file that is no PDF", {"--pdf", notes, photo}, notes, "is not a PDF file"},
-        {"a project over a photo", {"--raster", dir.file("r"), "--save-project", photo, photo},
-         photo, "is one of the files to print"},
-        {"a page file that is no PNG", {"--raster", dir.file("pages"), photo}, strayPage,
+        {"a project over a photo",
+         {"--raster", dir.file("r"), "--save-project", photo, photo},
+         photo,
+         "is one of the files to print"},
+        {"a page file that is no PNG",
+         {"--raster", dir.file("pages"), photo},
+         strayPage,
          "is not a PNG file"},
         {"a folder as the PDF", {"--pdf", dir.path(), photo}, photo, "is a folder"},
-        {"a folder that does not exist", {"--pdf", dir.file("none/out.pdf"), photo}, photo,
+        {"a folder that does not exist",
+         {"--pdf", dir.file("none/out.pdf"), photo},
+         photo,
          "No such file or directory"},
     };
     for (const Case& c : cases) {
@@ -674,8 +683,8 @@ TEST_F(PlakoraPrint, HangUpAndKillLeaveNoFilesBehind) {
     EXPECT_EQ(signalWhenSaid(args({"--pdf", dir.file("hup/out.pdf")}), "printing page 2", SIGHUP),
               130);
     EXPECT_TRUE(namesIn(dir.file("hup")).empty());
-    EXPECT_EQ(signalWhenSaid(args({"--raster", dir.file("hup"), "--dpi", "200"}),
-                             "printing page 2", SIGHUP),
+    EXPECT_EQ(signalWhenSaid(args({"--raster", dir.file("hup"), "--dpi", "200"}), "printing page 2",
+                             SIGHUP),
               130);
     EXPECT_TRUE(namesIn(dir.file("hup")).empty());
 
@@ -688,8 +697,7 @@ TEST_F(PlakoraPrint, HangUpAndKillLeaveNoFilesBehind) {
     for (const std::string& name : namesIn(dir.file("kill"))) {
         EXPECT_TRUE(name == "page-001.png" || name == "page-002.png") << name;
     }
-    EXPECT_EQ(signalWhenSaid(args({"--pdf", dir.file("kill/out.pdf")}), "printing page 2",
-                             SIGKILL),
+    EXPECT_EQ(signalWhenSaid(args({"--pdf", dir.file("kill/out.pdf")}), "printing page 2", SIGKILL),
               1000 + SIGKILL);
     for (const std::string& name : namesIn(dir.file("kill"))) {
         EXPECT_NE(name.find("page-00"), std::string::npos) << name;
@@ -702,16 +710,14 @@ TEST_F(PlakoraPrint, LimitsKeepARunFromTakingForEver) {
     const ts::ProcessResult huge =
         run({"--raster", dir.file("huge"), "--dpi", "600", "--page", "100000x100000", photo});
     EXPECT_EQ(huge.exitCode, 2);
-    EXPECT_NE(huge.err.find("larger than the raster printer draws"), std::string::npos)
-        << huge.err;
+    EXPECT_NE(huge.err.find("larger than the raster printer draws"), std::string::npos) << huge.err;
     EXPECT_TRUE(!std::filesystem::exists(dir.file("huge")) || namesIn(dir.file("huge")).empty());
 
     // Thirty images of many shapes at fixed sizes keep the arranger busy far
     // longer than its limit of one second: it stops, says so, the images
     // print where they were placed, and the run counts as a partial failure.
-    std::vector<std::string> args = {"--raster", dir.file("many"), "--dpi", "100",
-                                     "-n",       "30",             "--fixed-size",
-                                     "--arrange-limit", "1"};
+    std::vector<std::string> args = {"--raster", dir.file("many"), "--dpi",           "100", "-n",
+                                     "30",       "--fixed-size",   "--arrange-limit", "1"};
     for (int i = 0; i < 30; ++i) {
         const int w = 40 + (i * 37) % 90, h = 40 + (i * 53) % 90;
         std::string size = std::to_string(w);

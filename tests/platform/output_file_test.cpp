@@ -77,7 +77,8 @@ TEST(OutputTarget, TellsWhatStandsAtThePath) {
         }
     }
     EXPECT_TRUE(platform::sameFile(platform::examineOutput(dir.file("link")), dir.file("plain")));
-    EXPECT_FALSE(platform::sameFile(platform::examineOutput(dir.file("new.pdf")), dir.file("plain")));
+    EXPECT_FALSE(
+        platform::sameFile(platform::examineOutput(dir.file("new.pdf")), dir.file("plain")));
     EXPECT_TRUE(platform::fileStartsWith(dir.file("plain"), "ab"));
     EXPECT_FALSE(platform::fileStartsWith(dir.file("plain"), "abcd"));
     EXPECT_FALSE(platform::fileStartsWith(dir.file("fifo"), "ab")); // and it does not wait
