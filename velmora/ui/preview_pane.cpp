@@ -53,6 +53,7 @@ PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(3);
     area_ = new QWidget(this);
     area_->setMinimumSize(200, 150);
+    area_->installEventFilter(this);
     imageWindow_ = new ImageWindow(this, area_);
     imageWindow_->setObjectName(QStringLiteral("previewImage"));
     layout->addWidget(area_, 1);
@@ -100,8 +101,16 @@ void PreviewPane::showEvent(QShowEvent* event) {
     layoutWindow();
 }
 
-void PreviewPane::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+void PreviewPane::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+
+bool PreviewPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_ && event->type() == QEvent::Resize) {
+        areaResized();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PreviewPane::areaResized() {
     // The fit follows the area the pane is given until the user zooms.
     const double fit =
         PaneFitZoom(std::max(1, area_->width() - 2), std::max(1, area_->height() - 2),

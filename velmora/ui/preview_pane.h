@@ -77,6 +77,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void updateButtons();
     bool dragging_ = false;
@@ -84,6 +85,7 @@ protected:
 
 private:
     void clampView();
+    void areaResized();
     void layoutWindow();
     void afterZoom(double ratio);
 

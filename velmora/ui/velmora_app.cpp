@@ -154,26 +154,26 @@ void CVelmoraApp::Print(QWidget* parent) {
     if (RunDialog(&dialog) != QDialog::Accepted) {
         return;
     }
-    PrintImage(printer, image.header, image.bits);
+    if (!PrintImage(printer, image.header, image.bits)) {
+        platform::showMessage(0, "The image could not be printed.", platform::MessageIcon::Error);
+    }
 }
 
-void CVelmoraApp::PrintImage(QPrinter& printer, const void* headerPtr, const void* bitsPtr) {
-    const auto* header = static_cast<const DibHeader*>(headerPtr);
-    const auto* bits = static_cast<const DibBits*>(bitsPtr);
+bool CVelmoraApp::PrintImage(QPaintDevice& device, const DibHeader* header, const DibBits* bits) {
     const int w = header->biWidth, h = header->biHeight;
     const QImage rows(bits, w, h, static_cast<qsizetype>(dibStride24(w)), QImage::Format_BGR888);
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        return;
+    if (!painter.begin(&device)) {
+        return false;
     }
     // 300 image pixels an inch.
-    const double sx = printer.logicalDpiX() / 300.0, sy = printer.logicalDpiY() / 300.0;
+    const double sx = device.logicalDpiX() / 300.0, sy = device.logicalDpiY() / 300.0;
     const QRectF target(0, 0, static_cast<int>(w * sx), static_cast<int>(h * sy));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(0, target.height());
     painter.scale(1, -1); // rows are stored bottom-up
     painter.drawImage(target, rows);
-    painter.end();
+    return painter.end();
 }
 
 void CVelmoraApp::OpenHelp() {

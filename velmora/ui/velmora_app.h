@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/dib.h"
 #include "platform/profile.h"
 
 class QPrinter;
+class QPaintDevice;
 class QWidget;
 
 namespace velmora {
@@ -42,8 +44,8 @@ public:
     // Print: starts Plakora with the image when it is installed; otherwise
     // the note (unless turned off) and printing here at 300 pixels an inch.
     void Print(QWidget* parent);
-    // Draws the image on printer at 300 image pixels per inch.
-    static void PrintImage(QPrinter& printer, const void* header, const void* bits);
+    // Draws the image on a printer (or any device) at 300 image pixels per inch.
+    static bool PrintImage(QPaintDevice& device, const DibHeader* header, const DibBits* bits);
     void OpenHelp();
     void ShowAbout(QWidget* parent);
 
