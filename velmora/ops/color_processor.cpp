@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "velmora/ops/ordered_parallel.h"
+#include "imaging/ordered_parallel.h"
 
 namespace velmora {
 

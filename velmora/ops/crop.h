@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/dib.h"
-#include "velmora/ops/transform_engine.h"
+#include "imaging/transform_engine.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
 // The matrices of rotation, flips and resizing for the transform engine.
 #pragma once
 
-#include "velmora/ops/transform_engine.h"
+#include "imaging/transform_engine.h"
 
 namespace velmora {
 

@@ -7,7 +7,7 @@
 
 #include "velmora/doc/editor_bits.h"
 #include "velmora/ops/ops_strings.h"
-#include "velmora/ops/ordered_parallel.h"
+#include "imaging/ordered_parallel.h"
 
 namespace velmora {
 

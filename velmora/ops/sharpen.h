@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/dib.h"
-#include "velmora/ops/transform_engine.h"
+#include "imaging/transform_engine.h"
 
 namespace velmora {
 

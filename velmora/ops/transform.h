@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/dib.h"
-#include "velmora/ops/transform_engine.h"
+#include "imaging/transform_engine.h"
 
 namespace velmora {
 

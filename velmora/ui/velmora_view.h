@@ -15,7 +15,7 @@
 
 #include "velmora/doc/velmora_doc.h"
 #include "velmora/ops/crop.h"
-#include "velmora/ops/transform_engine.h"
+#include "imaging/transform_engine.h"
 
 class QThread;
 

@@ -1,4 +1,4 @@
-#include "velmora/ops/transform_engine.h"
+#include "imaging/transform_engine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@
 #define TRANSFORM_ENGINE_WIDE 0
 #endif
 
-#include "velmora/ops/ordered_parallel.h"
+#include "imaging/ordered_parallel.h"
 
 namespace TRANSFORM_ENGINE_NAMESPACE {
 
