@@ -44,11 +44,12 @@ public:
 class FakeItem : public Counted<Item> {
 public:
     FakeItem(Plugin* owner, ItemIdList* rel, std::string path)
-        : Counted(owner), rel(rel), path(std::move(path)) {}
+        : Counted(owner), rel(rel), path(std::move(path)), dir(fs::is_directory(this->path)) {}
     ~FakeItem() override { TaskMemFree(rel); }
     ItemIdList* rel;
     std::string path;
-    bool isDir() const { return fs::is_directory(path); }
+    bool dir; // read once, as the plug-in keeps an item's attributes
+    bool isDir() const { return dir; }
 };
 
 FakeFolder* asFolder(Folder* f) { return static_cast<FakeFolder*>(f); }

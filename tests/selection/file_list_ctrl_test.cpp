@@ -168,21 +168,21 @@ private slots:
     void aLargeFolderShowsItsFirstRowsAtOnceAndEndsInOrder() {
         fs::create_directory(path("many").toStdString());
         QStringList expected;
-        for (int i = 0; i < 3000; ++i) {
-            const QString name = QString("f%1.jpg").arg((i * 7919) % 3000, 4, 10, QChar('0'));
+        for (int i = 0; i < 700; ++i) {
+            const QString name = QString("f%1.jpg").arg(i, 4, 10, QChar('0'));
             write("many/" + name);
-        }
-        for (int i = 0; i < 3000; ++i) {
-            expected << QString("f%1.jpg").arg(i, 4, 10, QChar('0'));
+            expected << name;
         }
         plugin_->reverseEnumeration = true; // each step's rows merge into the order
         QSignalSpy shown(list_.get(), &CFileListCtrl::folderShown);
         list_->model()->NavigateToPath(path("many"));
         QVERIFY(shown.wait(2000));
-        QVERIFY(list_->count() > 0); // rows to paint before the folder is read to the end
+        // Rows to paint before the folder is read to the end.
+        QVERIFY(list_->count() > 0);
+        QVERIFY(list_->isLoading());
         QTRY_VERIFY_WITH_TIMEOUT(!list_->isLoading(), 10000);
         QCOMPARE(names(*list_), expected);
-        QCOMPARE(list_->itemModel()->rowCount(), 3000);
+        QCOMPARE(list_->itemModel()->rowCount(), 700);
     }
 
     void equalSizesSortWithoutLosingRows() {

@@ -31,6 +31,9 @@ constexpr int kLargeIcon = 32;
 // the others keep the user-interface thread free between them.
 constexpr int kFirstStepMs = 5;
 constexpr int kStepMs = 8;
+// Rows a step reads at most: each step's rows are merged into all the rows so
+// far, which must stay quick however large the folder.
+constexpr int kRowsPerStep = 256;
 
 // The wait cursor while a long step runs.
 class WaitCursor {
@@ -322,7 +325,8 @@ bool CFileListCtrl::loadStep(int budgetMs) {
     std::vector<FileListEntry> fresh;
     bool more = true;
     bool abandoned = false;
-    while (budgetMs <= 0 || clock.elapsed() < budgetMs) {
+    int read = 0;
+    while (budgetMs <= 0 || (clock.elapsed() < budgetMs && read++ < kRowsPerStep)) {
         navlet::ItemIdList* idList = nullptr;
         uint32_t fetched = 0;
         if (job.enumerator->Next(1, &idList, &fetched) != navlet::S_OK || fetched != 1 || !idList) {
@@ -540,7 +544,9 @@ void CFileListCtrl::Prioritise(int row, bool keep) {
     }
 }
 
-// The rows on screen go to the front of the queue, the top one first.
+// The rows on screen go to the front of the queue, the top one first. Rows
+// are laid out in order, so the ones on screen follow the first one; no more
+// than a few screens full are looked at.
 void CFileListCtrl::prioritiseVisible() {
     if (!model_ || view_ != FileListView::Thumbnails || entries_.empty()) {
         return;
@@ -551,14 +557,12 @@ void CFileListCtrl::prioritiseVisible() {
     if (!first.isValid()) {
         return;
     }
+    constexpr int kMostOnScreen = 1000;
     std::vector<int> visible;
-    for (int row = first.row(); row < count(); ++row) {
-        const QRect rect = view->visualRect(items_->index(row, 0));
-        if (!rect.intersects(area)) {
-            if (rect.top() > area.bottom()) {
-                break;
-            }
-            continue;
+    const int end = std::min(count(), first.row() + kMostOnScreen);
+    for (int row = first.row(); row < end; ++row) {
+        if (!view->visualRect(items_->index(row, 0)).intersects(area)) {
+            break;
         }
         if (!entry(row).thumbDone) {
             visible.push_back(row);
