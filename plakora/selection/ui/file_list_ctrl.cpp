@@ -29,7 +29,7 @@ constexpr int kSmallIcon = 16;
 constexpr int kLargeIcon = 32;
 // Time a step of reading a folder may take: the first shows the first rows,
 // the others keep the user-interface thread free between them.
-constexpr int kFirstStepMs = 5;
+constexpr int kFirstStepMs = 3;
 constexpr int kStepMs = 8;
 // Rows a step reads at most: each step's rows are merged into all the rows so
 // far, which must stay quick however large the folder.
