@@ -17,8 +17,8 @@ QByteArray messageLine(int message) { return QByteArray::number(message) + " 0 0
 bool sameUser(QLocalSocket* socket) {
     struct ucred cred {};
     socklen_t len = sizeof cred;
-    return getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED,
-                      &cred, &len) == 0 &&
+    return getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred,
+                      &len) == 0 &&
            cred.uid == getuid();
 }
 

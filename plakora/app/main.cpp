@@ -15,21 +15,20 @@ namespace {
 constexpr const char* kVersion = "2.0";
 
 void printHelp() {
-    std::printf(
-        "Usage: plakora [IMAGE... FOLDER/]\n"
-        "       plakora \\b LIST-FILE\n"
-        "Lays photographs out on printer pages and prints them.\n"
-        "\n"
-        "  IMAGE... FOLDER/  the images to print, named relative to the folder given\n"
-        "                    last (absolute names stand for themselves); the wizard\n"
-        "                    opens on its layout step with them\n"
-        "  \\b LIST-FILE      the images named one a line in LIST-FILE, which is\n"
-        "                    deleted once read\n"
-        "  --help            show this help and exit\n"
-        "  --version         show the version and exit\n"
-        "\n"
-        "At most 1000 images are taken. Without images the wizard opens on its first\n"
-        "step, where images are chosen.\n");
+    std::printf("Usage: plakora [IMAGE... FOLDER/]\n"
+                "       plakora \\b LIST-FILE\n"
+                "Lays photographs out on printer pages and prints them.\n"
+                "\n"
+                "  IMAGE... FOLDER/  the images to print, named relative to the folder given\n"
+                "                    last (absolute names stand for themselves); the wizard\n"
+                "                    opens on its layout step with them\n"
+                "  \\b LIST-FILE      the images named one a line in LIST-FILE, which is\n"
+                "                    deleted once read\n"
+                "  --help            show this help and exit\n"
+                "  --version         show the version and exit\n"
+                "\n"
+                "At most 1000 images are taken. Without images the wizard opens on its first\n"
+                "step, where images are chosen.\n");
 }
 
 } // namespace

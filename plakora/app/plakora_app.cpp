@@ -14,8 +14,8 @@
 #include "plakora/app/image_saved_receiver.h"
 #include "plakora/app/news_window.h"
 #include "plakora/dialogs/plakora_about.h"
-#include "plakora/ui/printer_wizard.h"
 #include "plakora/ui/files_page.h"
+#include "plakora/ui/printer_wizard.h"
 #include "plakora/ui/ui_strings.h"
 #include "platform/message_box.h"
 #include "tavix/tavix.h"
@@ -43,8 +43,9 @@ QMessageBox::Icon boxIcon(platform::MessageIcon icon) {
 
 void InstallMessageBoxes() {
     platform::setMessageHandler([](const platform::Message& m) {
-        QMessageBox box(boxIcon(m.icon), QStringLiteral("Plakora Pro"), QString::fromStdString(m.text),
-                        QMessageBox::NoButton, QApplication::activeWindow());
+        QMessageBox box(boxIcon(m.icon), QStringLiteral("Plakora Pro"),
+                        QString::fromStdString(m.text), QMessageBox::NoButton,
+                        QApplication::activeWindow());
         switch (m.buttons) {
         case platform::MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
         case platform::MessageButtons::OkCancel:
@@ -70,9 +71,8 @@ void CPlakoraApp::setUrlOpener(UrlOpener opener) { urlOpener() = std::move(opene
 
 bool HasMailProgram() {
     QProcess query;
-    query.start(QStringLiteral("xdg-mime"),
-                {QStringLiteral("query"), QStringLiteral("default"),
-                 QStringLiteral("x-scheme-handler/mailto")});
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("x-scheme-handler/mailto")});
     if (!query.waitForFinished(3000)) {
         // Without the desktop's tool the opener is the only judge.
         query.kill();
@@ -179,8 +179,7 @@ bool CPlakoraApp::open(const QUrl& url) {
 void CPlakoraApp::openHelpPage(const QString& name) {
     const QString path = QDir(helpFolder()).filePath(name);
     if (!QFileInfo::exists(path)) {
-        platform::showMessage(kStrHelpMissing,
-                              uiString(kStrHelpMissing).arg(path).toStdString(),
+        platform::showMessage(kStrHelpMissing, uiString(kStrHelpMissing).arg(path).toStdString(),
                               platform::MessageIcon::Warning);
         return;
     }

@@ -50,8 +50,8 @@ double ReadField(LayoutField field, const std::string& text, Unit unit, const Pr
                                          layoutString(fieldNameString(field)), shown),
                               platform::MessageIcon::Error);
         if (limitText) {
-            *limitText = isScale ? showValue(limit / factor, factor) + "%"
-                                 : m.showLength(limit, unit);
+            *limitText =
+                isScale ? showValue(limit / factor, factor) + "%" : m.showLength(limit, unit);
         }
     }
     return value;
@@ -178,9 +178,9 @@ void LayoutEditor::applyGeometry(bool moveOthers) {
     DotRect r{e->left, e->top, e->left + e->width, e->top + e->height};
     const double sx = metrics_.previewScaleX > 0 ? metrics_.previewScaleX : 1;
     const double sy = metrics_.previewScaleY > 0 ? metrics_.previewScaleY : 1;
-    const DotRect placed =
-        FitAndCenter(r, e->fitToMedia != 0, e->centered != 0, metrics_.pageWidth,
-                     metrics_.pageHeight, CImageTracker::kMinSize / sx, CImageTracker::kMinSize / sy);
+    const DotRect placed = FitAndCenter(r, e->fitToMedia != 0, e->centered != 0, metrics_.pageWidth,
+                                        metrics_.pageHeight, CImageTracker::kMinSize / sx,
+                                        CImageTracker::kMinSize / sy);
     const double dx = placed.left - r.left;
     const double dy = placed.top - r.top;
     e->left = placed.left;
@@ -313,7 +313,8 @@ bool LayoutEditor::key(LayoutKey k, bool shift) {
             const double h = e.height + sign * step;
             const double w = e.width + sign * step * e.fullWidth / e.fullHeight;
             // Never shrunk below the tracker's smallest size.
-            if (sign < 0 && (w * sx <= CImageTracker::kMinSize || h * sy <= CImageTracker::kMinSize)) {
+            if (sign < 0 &&
+                (w * sx <= CImageTracker::kMinSize || h * sy <= CImageTracker::kMinSize)) {
                 continue;
             }
             e.height = h;
@@ -322,9 +323,7 @@ bool LayoutEditor::key(LayoutKey k, bool shift) {
         }
         break;
     }
-    case LayoutKey::Delete:
-        deleteImages();
-        return true;
+    case LayoutKey::Delete: deleteImages(); return true;
     case LayoutKey::SelectAll:
         p->setSelectedAll(true);
         changed = true;
@@ -480,8 +479,7 @@ bool LayoutEditor::editField(LayoutField field, const std::string& text, std::st
     if (arranging || !e) {
         return false;
     }
-    const Unit unit = field == LayoutField::Scale ? Unit::Points
-                                                  : units[static_cast<int>(field)];
+    const Unit unit = field == LayoutField::Scale ? Unit::Points : units[static_cast<int>(field)];
     std::string limited;
     const double value = ReadField(field, text, unit, metrics_, *e, &limited);
     if (rewrite) {

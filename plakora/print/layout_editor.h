@@ -54,7 +54,8 @@ public:
     bool proportional = false;
     bool groupCentred = false;
     bool arranging = false;
-    Unit units[4] = {kInitialUnit, kInitialUnit, kInitialUnit, kInitialUnit}; // top, left, height, width
+    Unit units[4] = {kInitialUnit, kInitialUnit, kInitialUnit,
+                     kInitialUnit}; // top, left, height, width
 
     // Sets the page shown up: drops empty pages, the z-order in path order,
     // scales and cascade places for new images, every image deselected and

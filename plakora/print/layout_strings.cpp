@@ -9,7 +9,8 @@ const char* layoutString(int id) {
     case kStrFieldHeight: return "height";
     case kStrFieldWidth: return "width";
     case kStrFieldScale: return "scale";
-    case kStrValueTooLarge: return "Current value of %s is too large. It should be between 0 and %d.";
+    case kStrValueTooLarge:
+        return "Current value of %s is too large. It should be between 0 and %d.";
     case kStrPrintButton: return "&Print";
     case kStrUnitCm: return "cm";
     case kStrUnitInches: return "inches";

@@ -100,9 +100,8 @@ CFilesPage::CFilesPage(PrintJob& job, QWidget* parent) : QWizardPage(parent), jo
 
     connect(add_, &QAction::triggered, this, [this] {
         FileAsker& ask = fileAsker();
-        const QString folder = QFileInfo(remembered_).isDir()
-                                   ? remembered_
-                                   : QFileInfo(remembered_).absolutePath();
+        const QString folder =
+            QFileInfo(remembered_).isDir() ? remembered_ : QFileInfo(remembered_).absolutePath();
         const QStringList files =
             ask ? ask(this, folder)
                 : QFileDialog::getOpenFileNames(this, QStringLiteral("Add images to print list"),
@@ -189,7 +188,8 @@ void CFilesPage::resynchronise() {
         for (const ImageEntry& e : p.entries()) {
             const QString path = QString::fromUtf8(e.path);
             for (int i = 0; i < list_->count(); ++i) {
-                if (!seen[static_cast<size_t>(i)] && list_->item(i)->data(kPathRole).toString() == path) {
+                if (!seen[static_cast<size_t>(i)] &&
+                    list_->item(i)->data(kPathRole).toString() == path) {
                     seen[static_cast<size_t>(i)] = true;
                     break;
                 }
@@ -204,7 +204,8 @@ void CFilesPage::resynchronise() {
     updateCount();
 }
 
-void CFilesPage::LoadStartupImages(const std::string& folder, const std::vector<std::string>& paths) {
+void CFilesPage::LoadStartupImages(const std::string& folder,
+                                   const std::vector<std::string>& paths) {
     remembered_ = QString::fromStdString(folder);
     if (remembered_.isEmpty() && !paths.empty()) {
         remembered_ = QFileInfo(QString::fromStdString(paths.front())).absolutePath();

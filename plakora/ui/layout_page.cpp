@@ -12,9 +12,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <cmath>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
@@ -25,14 +24,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWizard>
+#include <cmath>
 
+#include "plakora/dialogs/preferences_dialog.h"
 #include "plakora/print/layout_strings.h"
 #include "plakora/print/page_preview.h"
 #include "plakora/print/print_renderer.h"
 #include "plakora/print/strings.h"
 #include "plakora/resources/pictures.h"
 #include "plakora/resources/toolbar_builder.h"
-#include "plakora/dialogs/preferences_dialog.h"
 #include "plakora/ui/layout_icons.h"
 #include "plakora/ui/page_preview_widget.h"
 #include "plakora/ui/print_progress_dialog.h"
@@ -101,7 +101,8 @@ constexpr QRgb kMagenta = 0xffff00ff;
 // One button of a picture; the page's own drawing when the picture is missing.
 QToolBar* buildBar(QWidget* parent, int pictureId, int command, QRgb mask, int side, bool alpha) {
     const int commands[] = {command};
-    QToolBar* bar = BuildToolbar(parent, pictureId, QRect(), pictureId, commands, mask, side, side, alpha);
+    QToolBar* bar =
+        BuildToolbar(parent, pictureId, QRect(), pictureId, commands, mask, side, side, alpha);
     for (QAction* a : bar->actions()) {
         if (a->icon().isNull()) {
             a->setIcon(layoutIcon(command));
@@ -137,7 +138,9 @@ QString unitText(int i) {
 
 } // namespace
 
-void CLayoutPage::setPrinterChooser(PrinterChooser chooser) { printerChooser() = std::move(chooser); }
+void CLayoutPage::setPrinterChooser(PrinterChooser chooser) {
+    printerChooser() = std::move(chooser);
+}
 void CLayoutPage::setPdfFileAsker(PdfFileAsker asker) { pdfFileAsker() = std::move(asker); }
 void CLayoutPage::setPreferencesRunner(PreferencesRunner runner) {
     preferencesRunner() = std::move(runner);
@@ -196,12 +199,10 @@ private:
 };
 
 CLayoutPage::CLayoutPage(PrintJob& job, DefaultPrinterFactory defaultPrinter, QWidget* parent)
-    : QWizardPage(parent),
-      job_(job),
-      setup_(defaultPrinter ? std::move(defaultPrinter) : DefaultPrinterFactory(openDefaultPrinter)),
-      editor_(job),
-      worker_(job, arranger_),
-      bridge_(std::make_unique<Bridge>(this)) {
+    : QWizardPage(parent), job_(job),
+      setup_(defaultPrinter ? std::move(defaultPrinter)
+                            : DefaultPrinterFactory(openDefaultPrinter)),
+      editor_(job), worker_(job, arranger_), bridge_(std::make_unique<Bridge>(this)) {
     setObjectName(QStringLiteral("d158"));
     setButtonText(QWizard::NextButton, QString::fromUtf8(layoutString(kStrPrintButton)));
     buildWindow();
@@ -231,8 +232,10 @@ void CLayoutPage::buildWindow() {
 
     static const char* const editIds[] = {"c1003", "c1006", "c1012", "c1015", "c1072"};
     static const char* const comboIds[] = {"c1070", "c1071", "c1074", "c1075"};
-    const auto lengths = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
-    const auto percents = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*%?")), this);
+    const auto lengths =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
+    const auto percents =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*%?")), this);
     for (int i = 0; i < 5; ++i) {
         edits_[i] = new QLineEdit(this);
         edits_[i]->setObjectName(QString::fromLatin1(editIds[i]));
@@ -269,7 +272,8 @@ void CLayoutPage::buildWindow() {
     center_->setObjectName(QStringLiteral("c1079"));
     fit_ = new QCheckBox(QStringLiteral("Scale to &fit media"), this);
     fit_->setObjectName(QStringLiteral("c1073"));
-    proportional_ = new QCheckBox(QStringLiteral("&Modify other images scale proportionally"), this);
+    proportional_ =
+        new QCheckBox(QStringLiteral("&Modify other images scale proportionally"), this);
     proportional_->setObjectName(QStringLiteral("c1084"));
     connect(center_, &QCheckBox::clicked, this, [this](bool on) {
         editor_.setCentered(on);
@@ -279,7 +283,8 @@ void CLayoutPage::buildWindow() {
         editor_.setFit(on);
         changed();
     });
-    connect(proportional_, &QCheckBox::toggled, this, [this](bool on) { editor_.proportional = on; });
+    connect(proportional_, &QCheckBox::toggled, this,
+            [this](bool on) { editor_.proportional = on; });
 
     auto label = [this](const QString& text, QWidget* buddy) {
         auto* l = new QLabel(text, this);
@@ -438,8 +443,8 @@ QToolBar* CLayoutPage::makeToolBar() {
     static const int commands[] = {32789, 32790, 0, 32794, 32792, 1089, 0, 1083, 0, 1068, 1034};
     QToolBar* bar = BuildToolbar(this, kPicLayoutToolbar, QRect(), kPicLayoutToolbar, commands, 0,
                                  24, 24, true);
-    for (QAction* a : {rotateCcw_, rotateCw_, portrait_, landscape_, sync_, arrange_, printer_,
-                       preferences_}) {
+    for (QAction* a :
+         {rotateCcw_, rotateCw_, portrait_, landscape_, sync_, arrange_, printer_, preferences_}) {
         if (a->icon().isNull()) {
             a->setIcon(layoutIcon(a->objectName().mid(1).toInt()));
         }
@@ -489,7 +494,8 @@ void CLayoutPage::updatePreviewFit() {
     if (m.pageWidth <= 0 || m.pageHeight <= 0 || area.width() < 4 || area.height() < 4) {
         return;
     }
-    const PreviewFit fit = FitPreview({0, 0, area.width(), area.height()}, m.pageWidth, m.pageHeight);
+    const PreviewFit fit =
+        FitPreview({0, 0, area.width(), area.height()}, m.pageWidth, m.pageHeight);
     m.previewScaleX = fit.scaleX;
     m.previewScaleY = fit.scaleY;
     if (!editor_.arranging) {
@@ -554,7 +560,8 @@ void CLayoutPage::refreshFields() {
     updating_ = true;
     for (int i = 0; i < 5; ++i) {
         if (!edits_[i]->hasFocus() || !edits_[i]->isModified()) {
-            edits_[i]->setText(QString::fromStdString(editor_.fieldText(static_cast<LayoutField>(i))));
+            edits_[i]->setText(
+                QString::fromStdString(editor_.fieldText(static_cast<LayoutField>(i))));
         }
     }
     const ImageEntry* e = editor_.currentImage();
@@ -580,7 +587,8 @@ void CLayoutPage::refreshControls() {
     next_->setEnabled(idle && editor_.hasNext());
     sync_->setEnabled(idle && p && p->size() > 1);
     proportional_->setEnabled(idle && p && p->size() > 1);
-    pageLabel_->setText(QString::fromStdString(pageLabel(editor_.currentPage() + 1, job_.pageCount())));
+    pageLabel_->setText(
+        QString::fromStdString(pageLabel(editor_.currentPage() + 1, job_.pageCount())));
 }
 
 void CLayoutPage::setEditingEnabled(bool enabled) {
@@ -588,7 +596,8 @@ void CLayoutPage::setEditingEnabled(bool enabled) {
     for (QWidget* w : std::initializer_list<QWidget*>{center_, fit_, proportional_, perPage_}) {
         w->setEnabled(on);
     }
-    for (QAction* a : {rotateCcw_, rotateCw_, portrait_, landscape_, sync_, printer_, preferences_, set_}) {
+    for (QAction* a :
+         {rotateCcw_, rotateCw_, portrait_, landscape_, sync_, printer_, preferences_, set_}) {
         a->setEnabled(on);
     }
     arrange_->setEnabled(!printing_ && setup_.printerReady());
@@ -621,7 +630,8 @@ void CLayoutPage::fieldEdited(LayoutField field, const QString& text) {
     // The other fields follow the one typed in.
     for (int i = 0; i < 5; ++i) {
         if (i != static_cast<int>(field)) {
-            edits_[i]->setText(QString::fromStdString(editor_.fieldText(static_cast<LayoutField>(i))));
+            edits_[i]->setText(
+                QString::fromStdString(editor_.fieldText(static_cast<LayoutField>(i))));
         }
     }
     updating_ = was;

@@ -54,7 +54,8 @@ public:
     static void setPdfFileAsker(PdfFileAsker asker);
     static void setPreferencesRunner(PreferencesRunner runner);
 
-    CLayoutPage(PrintJob& job, DefaultPrinterFactory defaultPrinter = {}, QWidget* parent = nullptr);
+    CLayoutPage(PrintJob& job, DefaultPrinterFactory defaultPrinter = {},
+                QWidget* parent = nullptr);
     ~CLayoutPage() override;
 
     LayoutEditor& editor() { return editor_; }

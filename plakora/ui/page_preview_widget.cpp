@@ -108,10 +108,10 @@ void PagePreviewWidget::paintEvent(QPaintEvent*) {
         t.setRect(r);
         const int s = CImageTracker::kHandleSize;
         const int midX = (r.left + r.right) / 2, midY = (r.top + r.bottom) / 2;
-        const QPoint corners[] = {{r.left - s, r.top - s},      {r.right, r.top - s},
-                                  {r.right, r.bottom},          {r.left - s, r.bottom},
-                                  {midX - s / 2, r.top - s},    {r.right, midY - s / 2},
-                                  {midX - s / 2, r.bottom},     {r.left - s, midY - s / 2}};
+        const QPoint corners[] = {{r.left - s, r.top - s},   {r.right, r.top - s},
+                                  {r.right, r.bottom},       {r.left - s, r.bottom},
+                                  {midX - s / 2, r.top - s}, {r.right, midY - s / 2},
+                                  {midX - s / 2, r.bottom},  {r.left - s, midY - s / 2}};
         for (const QPoint& c : corners) {
             p.fillRect(QRect(c, QSize(s, s)), Qt::black);
         }
@@ -220,7 +220,8 @@ void PagePreviewWidget::updateCursor(const QPoint& pp) {
                 continue;
             }
             CImageTracker t;
-            t.setRect(e.printRect(editor_.metrics().previewScaleX, editor_.metrics().previewScaleY));
+            t.setRect(
+                e.printRect(editor_.metrics().previewScaleX, editor_.metrics().previewScaleY));
             switch (t.hitTest(pp.x(), pp.y())) {
             case TrackerHit::TopLeft:
             case TrackerHit::BottomRight: shape = Qt::SizeFDiagCursor; break;

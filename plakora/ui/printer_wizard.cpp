@@ -7,12 +7,12 @@
 
 #include "plakora/print/print_project.h"
 #include "plakora/resources/pictures.h"
-#include "platform/message_box.h"
 #include "plakora/ui/files_page.h"
 #include "plakora/ui/finish_page.h"
 #include "plakora/ui/layout_page.h"
 #include "plakora/ui/page_preview_widget.h"
 #include "plakora/ui/ui_strings.h"
+#include "platform/message_box.h"
 
 namespace plakora {
 
@@ -55,8 +55,8 @@ QPixmap CPrinterWizard::stepPicture(int step) {
     }
     platform::showMessage(step == 0 ? kStrStep1Failed : kStrStep2Failed,
                           uiString(step == 0 ? kStrStep1Failed : kStrStep2Failed).toStdString());
-    return drawPicture(QSize(64, 64), step == 0 ? 1 : 4, step == 0 ? QColor(90, 120, 170)
-                                                                   : QColor(110, 150, 110));
+    return drawPicture(QSize(64, 64), step == 0 ? 1 : 4,
+                       step == 0 ? QColor(90, 120, 170) : QColor(110, 150, 110));
 }
 
 QPixmap CPrinterWizard::watermarkPicture() {

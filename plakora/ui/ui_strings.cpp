@@ -12,7 +12,8 @@ QString uiString(int id) {
     case kStrOneFile: return QStringLiteral("1 file to print");
     case kStrFiles: return QStringLiteral("%1!d! files to print");
     case kStrSupportMail:
-        return QStringLiteral("mailto:support@quorvelle.example?subject=Question%20on%20Plakora%20Pro");
+        return QStringLiteral(
+            "mailto:support@quorvelle.example?subject=Question%20on%20Plakora%20Pro");
     case kStrSupportSmtp: return QStringLiteral("SMTP:support@quorvelle.example");
     case kStrSupportAddress: return QStringLiteral("support@quorvelle.example");
     case kStrSupportSubject: return QStringLiteral("Question on Plakora Pro");

@@ -7,14 +7,14 @@
 namespace plakora {
 
 enum UiStringId : int {
-    kStrAboutMenu = 101,       // "&About Plakora Pro..."
-    kStrWizardCaption = 102,   // "Quorvelle Plakora v2.0 Pro"
-    kStrNextButton = 112,      // "Next >"
-    kStrChooseFolder = 119,    // "Choose a folder"
-    kStrNoFiles = 121,         // "No files to print"
-    kStrOneFile = 122,         // "1 file to print"
-    kStrFiles = 123,           // "%1!d! files to print"
-    kStrSupportMail = 57351,   // the "mailto:" link with the subject
+    kStrAboutMenu = 101,     // "&About Plakora Pro..."
+    kStrWizardCaption = 102, // "Quorvelle Plakora v2.0 Pro"
+    kStrNextButton = 112,    // "Next >"
+    kStrChooseFolder = 119,  // "Choose a folder"
+    kStrNoFiles = 121,       // "No files to print"
+    kStrOneFile = 122,       // "1 file to print"
+    kStrFiles = 123,         // "%1!d! files to print"
+    kStrSupportMail = 57351, // the "mailto:" link with the subject
     kStrSupportSmtp = 57352,
     kStrSupportAddress = 57353,
     kStrSupportSubject = 57354,

@@ -44,7 +44,8 @@ std::map<QRgb, Box> colourBoxes(const QImage& image, const std::vector<QColor>& 
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
             for (const QColor& want : colours) {
-                if (std::abs(c.red() - want.red()) < 40 && std::abs(c.green() - want.green()) < 40 &&
+                if (std::abs(c.red() - want.red()) < 40 &&
+                    std::abs(c.green() - want.green()) < 40 &&
                     std::abs(c.blue() - want.blue()) < 40) {
                     Box& b = boxes[want.rgb()];
                     b.left = std::min(b.left, double(x) / image.width());
@@ -80,7 +81,8 @@ private slots:
 
 void AppTest::photosOnTheCommandLineArrangeDragTypeAndPrintToPdf() {
     uitest::writeSettings(true);
-    const std::vector<QColor> colours{QColor(255, 0, 0), QColor(255, 255, 0), QColor(128, 128, 128)};
+    const std::vector<QColor> colours{QColor(255, 0, 0), QColor(255, 255, 0),
+                                      QColor(128, 128, 128)};
     QDir folder(uitest::environment().filePath(QStringLiteral("shots")));
     folder.mkpath(QStringLiteral("."));
     const char* names[] = {"a.png", "b.png", "c.png"};
@@ -141,7 +143,8 @@ void AppTest::photosOnTheCommandLineArrangeDragTypeAndPrintToPdf() {
     QVERIFY2(goalLeft >= 0, "no free place on the page");
     PagePreviewWidget* preview = page->preview();
     const IntRect r = moved.printRect(m.previewScaleX, m.previewScaleY);
-    const QPoint grab = preview->pageOrigin() + QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    const QPoint grab =
+        preview->pageOrigin() + QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     const QPoint shift(int((goalLeft - moved.left) * m.previewScaleX),
                        int((goalTop - moved.top) * m.previewScaleY));
     QTest::mousePress(preview, Qt::LeftButton, Qt::NoModifier, grab);
@@ -159,12 +162,14 @@ void AppTest::photosOnTheCommandLineArrangeDragTypeAndPrintToPdf() {
                         int(dibStride24(shown.width())), QImage::Format_BGR888);
     previewImage = previewImage.mirrored(false, true);
     if (qEnvironmentVariableIsSet("PLAKORA_TEST_SHOTS")) {
-        previewImage.save(qEnvironmentVariable("PLAKORA_TEST_SHOTS") + QStringLiteral("/preview.png"));
+        previewImage.save(qEnvironmentVariable("PLAKORA_TEST_SHOTS") +
+                          QStringLiteral("/preview.png"));
     }
     std::map<QRgb, Box> expected;
     for (const ImageEntry& e : editor.page()->entries()) {
         const int i = int(std::find(std::begin(names), std::end(names),
-                                    QFileInfo(QString::fromUtf8(e.path)).fileName()) - std::begin(names));
+                                    QFileInfo(QString::fromUtf8(e.path)).fileName()) -
+                          std::begin(names));
         QVERIFY(i < 3);
         expected[colours[size_t(i)].rgb()] = {e.left / m.pageWidth, e.top / m.pageHeight,
                                               (e.left + e.width) / m.pageWidth,
@@ -177,23 +182,26 @@ void AppTest::photosOnTheCommandLineArrangeDragTypeAndPrintToPdf() {
 
     QProcess render;
     const QString prefix = uitest::environment().filePath(QStringLiteral("render"));
-    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"),
-                                              QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                                              pdf, prefix});
+    render.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"),
+                  QStringLiteral("-singlefile"), pdf, prefix});
     QVERIFY(render.waitForFinished(20000));
     QCOMPARE(render.exitCode(), 0);
     const QImage printed(prefix + QStringLiteral(".png"));
     QVERIFY(!printed.isNull());
-    const std::map<QRgb, Box> onPaper = colourBoxes(printed.convertToFormat(QImage::Format_RGB888), colours);
+    const std::map<QRgb, Box> onPaper =
+        colourBoxes(printed.convertToFormat(QImage::Format_RGB888), colours);
     const std::map<QRgb, Box> onScreen = colourBoxes(previewImage, colours);
     for (const QColor& c : colours) {
         const Box want = expected[c.rgb()];
         const Box paper = onPaper.count(c.rgb()) ? onPaper.at(c.rgb()) : Box{};
         const Box screen = onScreen.count(c.rgb()) ? onScreen.at(c.rgb()) : Box{};
-        QVERIFY2(near(paper, want, 0.01),
-                 qPrintable(describe(paper) + QStringLiteral(" printed, laid out ") + describe(want)));
-        QVERIFY2(near(screen, want, 0.01),
-                 qPrintable(describe(screen) + QStringLiteral(" shown, laid out ") + describe(want)));
+        QVERIFY2(
+            near(paper, want, 0.01),
+            qPrintable(describe(paper) + QStringLiteral(" printed, laid out ") + describe(want)));
+        QVERIFY2(
+            near(screen, want, 0.01),
+            qPrintable(describe(screen) + QStringLiteral(" shown, laid out ") + describe(want)));
     }
     CLayoutPage::setPdfFileAsker({});
     app.ExitInstance();
@@ -236,7 +244,8 @@ void AppTest::helpMenuOpensInstalledPagesAndMailFallsBackToAMessage() {
     mailProgram = false;
     app.mailSupport();
     QCOMPARE(recorder.ids(), std::vector<int>{kStrNoMailProgram});
-    QVERIFY(QString::fromStdString(recorder.messages()[0].text).contains(uiString(kStrSupportAddress)));
+    QVERIFY(
+        QString::fromStdString(recorder.messages()[0].text).contains(uiString(kStrSupportAddress)));
     CPlakoraApp::setUrlOpener({});
 }
 

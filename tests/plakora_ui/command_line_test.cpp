@@ -40,9 +40,14 @@ TEST(CommandLine, FormsOfTheOtherProgramsAndTheDesktop) {
     } cases[] = {
         {"nothing", {}, {}, ""},
         {"a folder alone loads nothing", {folder}, {}, folder},
-        {"names and their folder", {"a.jpg", "b.jpg", "c.jpg", folder},
-         {folder + "a.jpg", folder + "b.jpg", folder + "c.jpg"}, folder},
-        {"a folder without its slash", {"a.jpg", f.dir.string()}, {folder + "a.jpg"}, f.dir.string()},
+        {"names and their folder",
+         {"a.jpg", "b.jpg", "c.jpg", folder},
+         {folder + "a.jpg", folder + "b.jpg", folder + "c.jpg"},
+         folder},
+        {"a folder without its slash",
+         {"a.jpg", f.dir.string()},
+         {folder + "a.jpg"},
+         f.dir.string()},
         {"absolute files from a launcher", {a, b}, {a, b}, ""},
     };
     for (const Case& c : cases) {

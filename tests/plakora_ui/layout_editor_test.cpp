@@ -117,7 +117,7 @@ TEST(ImageTracker, DraggedHandlesKeepAspectAndPage) {
         {TrackerHit::BottomRight, 30, 0, {10, 10, 100, 70}},
         {TrackerHit::TopLeft, -30, 0, {-20, -10, 70, 50}},
         {TrackerHit::Bottom, 0, 20, {10, 10, 100, 70}},
-        {TrackerHit::Right, -100, 0, {10, 10, 18, 15}}, // never below the smallest size
+        {TrackerHit::Right, -100, 0, {10, 10, 18, 15}},   // never below the smallest size
         {TrackerHit::Middle, 500, 0, {480, 10, 540, 50}}, // left stays on the page
     };
     for (const Case& c : cases) {

@@ -34,21 +34,73 @@ namespace {
 // A wizard on the raster printer (A4 at 100 dpi once set up, small pages for
 // quick tests), opened on the layout page with the given photographs.
 constexpr int kDpi = 100;
-struct Session {
+// A wizard and the raster printer it prints on.
+struct Setup {
     QTemporaryDir pages;
     platform::RasterPrintDevice* printer = nullptr;
     std::unique_ptr<CPrinterWizard> wizard;
 
-    explicit Session(const std::vector<std::string>& photos, bool arranger = false) {
-        uitest::writeSettings(arranger);
+    Setup() {
+        uitest::writeSettings(false);
         wizard = std::make_unique<CPrinterWizard>([this](bool*) {
-            auto device = std::make_unique<platform::RasterPrintDevice>(
-                pages.path().toStdString(), kDpi, kDpi, 827, 1169);
+            auto device = std::make_unique<platform::RasterPrintDevice>(pages.path().toStdString(),
+                                                                        kDpi, kDpi, 827, 1169);
             printer = device.get();
             return std::unique_ptr<platform::PrintDevice>(std::move(device));
         });
+    }
+};
+
+// Windows are costly to make, so the tests share one wizard, which each
+// session starts over with its own photographs; a fresh wizard on request.
+std::unique_ptr<Setup>& shared() {
+    static std::unique_ptr<Setup> setup;
+    return setup;
+}
+
+struct Session {
+    std::unique_ptr<Setup> own;
+    CPrinterWizard* wizard = nullptr;
+    platform::RasterPrintDevice* printer = nullptr;
+
+    explicit Session(const std::vector<std::string>& photos, bool arranger = false,
+                     bool fresh = false) {
+        Setup* setup = nullptr;
+        if (fresh) {
+            own = std::make_unique<Setup>();
+            setup = own.get();
+        } else {
+            if (!shared()) {
+                shared() = std::make_unique<Setup>();
+            }
+            setup = shared().get();
+            startOver(*setup->wizard);
+        }
+        wizard = setup->wizard.get();
+        page()->settings().useAutoArranger = arranger ? 1 : 0;
+        page()->settings().resizeType = 1;
         wizard->filesPage()->LoadStartupImages("", photos);
         wizard->open(!photos.empty());
+        printer = setup->printer;
+        if (printer) {
+            printer->clearLog();
+        }
+    }
+    // The shared wizard as a new user would find it.
+    static void startOver(CPrinterWizard& w) {
+        CLayoutPage* page = w.layoutPage();
+        page->stopArrangerAndWait();
+        w.startOverNow();
+        w.startOver = w.savePrint = true;
+        w.printListOutOfDate = false;
+        if (page->printerSetup().landscape()) {
+            page->printerSetup().SetOrientation(w.job(), false);
+            find<QAction>(page, "a32794")->setChecked(true);
+        }
+        for (const char* combo : {"c1070", "c1071", "c1074", "c1075"}) {
+            find<QComboBox>(page, combo)->setCurrentIndex(int(Unit::Inches));
+        }
+        find<QCheckBox>(page, "c1084")->setChecked(false);
     }
     CLayoutPage* page() { return wizard->layoutPage(); }
     int pageW() { return editor().metrics().pageWidth; }
@@ -57,7 +109,8 @@ struct Session {
     PagePreviewWidget* preview() { return page()->preview(); }
     // The centre of an image's preview rectangle in the preview's coordinates.
     QPoint centreOf(const ImageEntry& e) {
-        const IntRect r = e.printRect(editor().metrics().previewScaleX, editor().metrics().previewScaleY);
+        const IntRect r =
+            e.printRect(editor().metrics().previewScaleX, editor().metrics().previewScaleY);
         return preview()->pageOrigin() + QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
 };
@@ -77,6 +130,7 @@ std::vector<std::string> photos(int n) {
 class LayoutPageTest : public QObject {
     Q_OBJECT
 private slots:
+    void cleanupTestCase() { shared().reset(); }
     void opensOnTheLayoutPageWithPrintAsNext();
     void typedTopBeyondThePageIsCut();
     void centredImageStaysCentredAndItsPositionIsLocked();
@@ -104,7 +158,7 @@ void LayoutPageTest::opensOnTheLayoutPageWithPrintAsNext() {
     // Back leads to the print list with both images.
     s.wizard->back();
     QCOMPARE(s.wizard->currentId(), int(CPrinterWizard::kFilesPage));
-    QCOMPARE(find<QLabel>(s.wizard.get(), "c1092")->text(), QStringLiteral("2 files to print"));
+    QCOMPARE(find<QLabel>(s.wizard, "c1092")->text(), QStringLiteral("2 files to print"));
 }
 
 void LayoutPageTest::typedTopBeyondThePageIsCut() {
@@ -115,7 +169,8 @@ void LayoutPageTest::typedTopBeyondThePageIsCut() {
     QTest::keyClicks(top, "30");
     QCOMPARE(recorder.ids(), std::vector<int>{kStrValueTooLarge});
     QCOMPARE(QString::fromStdString(recorder.messages()[0].text),
-             QStringLiteral("Current value of top position is too large. It should be between 0 and 11."));
+             QStringLiteral(
+                 "Current value of top position is too large. It should be between 0 and 11."));
     QCOMPARE(top->text(), QStringLiteral("11.69"));
     QCOMPARE(s.editor().currentImage()->top, double(s.pageH()));
     // Letters never reach a length field.
@@ -187,8 +242,8 @@ void LayoutPageTest::keysMoveAndDeleteImages() {
     QCOMPARE(s.wizard->job().totalImages(), 1);
     QVERIFY(s.wizard->printListOutOfDate);
     s.wizard->back();
-    QCOMPARE(find<QListWidget>(s.wizard.get(), "c1019")->count(), 1);
-    QCOMPARE(find<QLabel>(s.wizard.get(), "c1092")->text(), QStringLiteral("1 file to print"));
+    QCOMPARE(find<QListWidget>(s.wizard, "c1019")->count(), 1);
+    QCOMPARE(find<QLabel>(s.wizard, "c1092")->text(), QStringLiteral("1 file to print"));
 }
 
 void LayoutPageTest::arrangerRunsOnItsWorkerAndStopsOnBack() {
@@ -207,7 +262,8 @@ void LayoutPageTest::arrangerRunsOnItsWorkerAndStopsOnBack() {
         QVERIFY(a.left + a.width <= s.pageW() + 0.5 && a.top + a.height <= s.pageH() + 0.5);
         for (size_t j = i + 1; j < entries.size(); ++j) {
             const ImageEntry& b = entries[j];
-            const bool apart = a.left + a.width <= b.left + 0.5 || b.left + b.width <= a.left + 0.5 ||
+            const bool apart = a.left + a.width <= b.left + 0.5 ||
+                               b.left + b.width <= a.left + 0.5 ||
                                a.top + a.height <= b.top + 0.5 || b.top + b.height <= a.top + 0.5;
             QVERIFY(apart);
         }
@@ -350,7 +406,7 @@ void LayoutPageTest::savedImagesAreReadAgainWhenTheSelectionStepShows() {
 void LayoutPageTest::printListCountsAndNeedsAnImage() {
     Session s({});
     QCOMPARE(s.wizard->currentId(), int(CPrinterWizard::kFilesPage));
-    auto* count = find<QLabel>(s.wizard.get(), "c1092");
+    auto* count = find<QLabel>(s.wizard, "c1092");
     QCOMPARE(count->text(), QStringLiteral("No files to print"));
     QVERIFY(!s.wizard->button(QWizard::NextButton)->isEnabled());
     {
@@ -365,12 +421,12 @@ void LayoutPageTest::printListCountsAndNeedsAnImage() {
         return QStringList{QString::fromStdString(p[0]), QString::fromStdString(p[1]),
                            QStringLiteral("/not/an/image.txt")};
     });
-    find<QAction>(s.wizard.get(), "a32776")->trigger();
+    find<QAction>(s.wizard, "a32776")->trigger();
     CFilesPage::setFileAsker({});
     QCOMPARE(count->text(), QStringLiteral("2 files to print"));
-    auto* list = find<QListWidget>(s.wizard.get(), "c1019");
+    auto* list = find<QListWidget>(s.wizard, "c1019");
     list->item(0)->setSelected(true);
-    find<QAction>(s.wizard.get(), "a32777")->trigger();
+    find<QAction>(s.wizard, "a32777")->trigger();
     QCOMPARE(count->text(), QStringLiteral("1 file to print"));
     QCOMPARE(s.wizard->job().totalImages(), 1);
     // Next loads the image and shows the layout page.
@@ -383,8 +439,8 @@ void LayoutPageTest::finishWithStartOverSavesAndStartsAgain() {
     Session s(photos(1));
     s.wizard->button(QWizard::NextButton)->click();
     QCOMPARE(s.wizard->currentId(), int(CPrinterWizard::kFinishPage));
-    auto* startOver = find<QCheckBox>(s.wizard.get(), "c1049");
-    auto* save = find<QCheckBox>(s.wizard.get(), "c1048");
+    auto* startOver = find<QCheckBox>(s.wizard, "c1049");
+    auto* save = find<QCheckBox>(s.wizard, "c1048");
     QVERIFY(startOver->isChecked() && save->isChecked());
     const QDir lastPrints(QString::fromStdString(LastPrintsFolder()));
     const int before = int(lastPrints.entryList({QStringLiteral("*.prp")}, QDir::Files).size());
@@ -392,15 +448,15 @@ void LayoutPageTest::finishWithStartOverSavesAndStartsAgain() {
     QTRY_COMPARE(s.wizard->currentId(), int(CPrinterWizard::kFilesPage));
     QVERIFY(s.wizard->isVisible());
     QCOMPARE(int(lastPrints.entryList({QStringLiteral("*.prp")}, QDir::Files).size()), before + 1);
-    QCOMPARE(find<QListWidget>(s.wizard.get(), "c1019")->count(), 0);
+    QCOMPARE(find<QListWidget>(s.wizard, "c1019")->count(), 0);
     QCOMPARE(s.wizard->job().totalImages(), 0);
 
     // Both cleared: Finish closes the wizard and saves nothing.
-    Session t(photos(1));
+    Session t(photos(1), false, true);
     t.wizard->button(QWizard::NextButton)->click();
-    find<QCheckBox>(t.wizard.get(), "c1049")->click();
-    find<QCheckBox>(t.wizard.get(), "c1048")->click();
-    QSignalSpy finished(t.wizard.get(), &QWizard::finished);
+    find<QCheckBox>(t.wizard, "c1049")->click();
+    find<QCheckBox>(t.wizard, "c1048")->click();
+    QSignalSpy finished(t.wizard, &QWizard::finished);
     t.wizard->button(QWizard::FinishButton)->click();
     QCOMPARE(finished.count(), 1);
     QCOMPARE(int(lastPrints.entryList({QStringLiteral("*.prp")}, QDir::Files).size()), before + 1);
