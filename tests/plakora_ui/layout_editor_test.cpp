@@ -166,6 +166,47 @@ TEST(LayoutGeometry, FitThenCentreAndCentredStaysCentredWhenResized) {
     EXPECT_DOUBLE_EQ(e.left, 0);
 }
 
+TEST(LayoutGeometry, FitOffAfterATurnRestoresTheSidesExchanged) {
+    Page page({{300, 200}});
+    ImageEntry& e = page.at(0);
+    const double w = e.width, h = e.height;
+    page.editor.setFit(true);
+    page.editor.rotate(true);
+    EXPECT_EQ(e.rotation, 1);
+    page.editor.setFit(false);
+    EXPECT_DOUBLE_EQ(e.width, h);
+    EXPECT_DOUBLE_EQ(e.height, w);
+}
+
+TEST(LayoutGeometry, SeveralSelectedAreCentredTogetherAndComeBack) {
+    Page page({{300, 200}, {300, 200}});
+    ImageEntry& a = page.at(0);
+    ImageEntry& b = page.at(1);
+    a.left = a.top = 0;
+    b.left = b.top = 1000;
+    a.selected = b.selected = 1;
+    page.editor.setCentered(true);
+    EXPECT_TRUE(page.editor.groupCentred);
+    const double left = std::min(a.left, b.left);
+    const double right = std::max(a.left + a.width, b.left + b.width);
+    EXPECT_NEAR((left + right) / 2, 2400, 1e-6);
+    EXPECT_DOUBLE_EQ(b.left - a.left, 1000); // their arrangement is kept
+    page.editor.setCentered(false);
+    EXPECT_DOUBLE_EQ(a.left, 0);
+    EXPECT_DOUBLE_EQ(b.top, 1000);
+}
+
+TEST(LayoutKeys, MinusNeverShrinksAnImageBelowItsTrackersSmallestSize) {
+    Page page({{30, 20}});
+    ImageEntry& e = page.at(0);
+    e.width = 120;
+    e.height = 100; // 12 x 10 preview pixels
+    EXPECT_TRUE(page.editor.key(LayoutKey::Minus, false));
+    EXPECT_FALSE(page.editor.key(LayoutKey::Minus, true));
+    EXPECT_GT(e.width * 0.1, CImageTracker::kMinSize);
+    EXPECT_GT(e.height * 0.1, CImageTracker::kMinSize);
+}
+
 TEST(LayoutKeys, ArrowsPlusTabAndSelectAll) {
     Page page({{300, 200}, {300, 200}, {300, 200}});
     const int cur = page.editor.currentIndex();
