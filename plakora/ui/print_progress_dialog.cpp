@@ -1,11 +1,14 @@
 #include "plakora/ui/print_progress_dialog.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "plakora/print/print_renderer.h"
 #include "plakora/print/strings.h"
@@ -48,6 +51,14 @@ CPrintProgressDlg::CPrintProgressDlg() {
         emit cancelPressed();
     });
     show();
+    // The work that follows keeps the event loop busy: give the window a
+    // moment to appear painted first.
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    } while (!(windowHandle() && windowHandle()->isExposed()) && waited.elapsed() < 150);
+    repaint();
 }
 
 QLabel* CPrintProgressDlg::label(int id) const {
