@@ -72,4 +72,13 @@ LoadFormat loadFormatFor(const std::string& extension) {
 
 ILenum saveFormatFor(const std::string& extension) { return lookUp(kSavers, extension); }
 
+bool isLoadFormat(ILenum type) {
+    for (const Entry& e : kLoaders) {
+        if (e.type == type) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace tavix

@@ -21,4 +21,8 @@ LoadFormat loadFormatFor(const std::string& extension);
 // Palette files ("pal") are IL_JASC_PAL.
 ILenum saveFormatFor(const std::string& extension);
 
+// True for a format some extension names for loading: the only formats whose
+// loaders are given files, whatever loader the contents of a file point to.
+bool isLoadFormat(ILenum type);
+
 } // namespace tavix

@@ -769,14 +769,18 @@ bool pngLooksSafe(const uint8_t* data, size_t size) {
 
 // A GIF frame's LZW data as the loader's decoder takes it: codes read from one
 // sub-block after another until the end code or until the frame is full, then
-// the rest of the sub-blocks skipped. From `at` (the code size byte) to just
-// past the terminator of the frame's sub-blocks. False when the data ends
+// the loader goes on from the end of the sub-block it stopped in. From `at`
+// (the code size byte) to just past the terminator of the frame's sub-blocks;
+// moreCodes tells whether the sub-blocks hold the end code or a code past the
+// full frame (where they do not, the decoder reads past the terminator). False when the data ends
 // early: when the file ends, when the sub-blocks end before the code stream
 // (the decoder then reads on past their terminator, taking the blocks after
 // them for its data, and leaves the rest of the frame as the allocator left
-// it), or when the code stream ends before the frame is full; and for a code
-// the decoder has no entry for.
-bool gifFrameDataWhole(const uint8_t* data, size_t size, size_t& at, uint64_t pixels) {
+// it), or when the code stream ends before the frame is full; for a code the
+// decoder has no entry for; and where the decoder fails.
+bool gifFrameDataWhole(const uint8_t* data, size_t size, size_t& at, uint64_t pixels,
+                       bool& moreCodes) {
+    moreCodes = false;
     if (at >= size || pixels == 0) {
         return false;
     }
@@ -821,6 +825,7 @@ bool gifFrameDataWhole(const uint8_t* data, size_t size, size_t& at, uint64_t pi
             return false;
         }
         if (code == end) {
+            moreCodes = true;
             break;
         }
         if (code == clear) {
@@ -831,8 +836,12 @@ bool gifFrameDataWhole(const uint8_t* data, size_t size, size_t& at, uint64_t pi
             continue;
         }
         if (afterClear) {
+            // The decoder fails when the first code after a clear code ends
+            // the frame.
             code = code >= slot ? 0 : code;
-            decoded += 1;
+            if (++decoded >= pixels) {
+                return false;
+            }
             previous = code;
             afterClear = false;
             continue;
@@ -853,16 +862,21 @@ bool gifFrameDataWhole(const uint8_t* data, size_t size, size_t& at, uint64_t pi
     if (decoded < pixels) {
         return false;
     }
-    // What is left of the current block, then the remaining sub-blocks.
-    at += blockLeft;
-    while (at < size) {
-        const size_t length = data[at++];
-        if (length == 0) {
-            return true;
-        }
-        at += length;
+    // A frame full before the end code: the decoder goes on to read one more
+    // code; where the sub-blocks hold none, past their terminator.
+    if (!moreCodes) {
+        uint32_t extra = 0;
+        moreCodes = nextCode(extra);
     }
-    return false;
+    // The loader goes on from the end of the sub-block the decoder stopped
+    // in, and takes the next byte for what follows the frame: only the
+    // terminator may come there.
+    at += blockLeft;
+    if (at >= size || data[at] != 0) {
+        return false;
+    }
+    ++at;
+    return true;
 }
 
 } // namespace
@@ -870,30 +884,32 @@ bool gifFrameDataWhole(const uint8_t* data, size_t size, size_t& at, uint64_t pi
 // GIF: the logical screen, then frames (an image descriptor with its place on
 // the screen, a colour table, LZW data in sub-blocks) among extensions, then
 // the trailer. The loader decodes every frame into a picture of the screen's
-// size (and keeps them all) at the frame's offset into it, without checking
-// that the frame lies inside (writing past the screen). A frame whose data
-// ends early makes it read its data from the blocks that follow, or leaves
-// part of the frame undecoded, which the de-interlacing of an interlaced
-// frame then reads past; a file that ends in a frame or an extension makes it
-// fail, and the global colour table is never freed. So the loader is given
-// the file up to the end of the last whole frame before any of that (and
-// before the frames outgrow the limits); 0 when the first frame is not whole
-// or the file ends in an extension.
+// size at the frame's offset into it, without checking that the frame lies
+// inside (writing past the screen), and keeps them all; a later frame's
+// picture holds the earlier ones' pixels, which its own colour table may be
+// too short for. A frame whose data ends early makes it read its data from
+// the blocks that follow, or leaves part of the frame undecoded, which the
+// de-interlacing of an interlaced frame then reads past; a file that ends in
+// a frame or an extension makes it fail, and the global colour table is never
+// freed. Only the first frame is read, so the loader is given the file up to
+// the end of that frame's data; 0 when the first frame is not whole, and for
+// the damage past it that was always refused (a frame off the screen, a code
+// size the decoder rejects, a file that ends in an extension).
 size_t gifLoadableLength(const uint8_t* data, size_t size) {
     if (size < 13) {
         return 0; // the loader would refuse it as well
     }
     const uint64_t width = le16(data + 6);
     const uint64_t height = le16(data + 8);
-    if (!withinLimits(width * height, width * height)) {
+    // The screen's picture, and the frame's while it is decoded.
+    if (!withinLimits(width * height, 2 * width * height)) {
         return 0;
     }
     size_t at = 13;
     if (data[10] & 0x80) {
         at += 3 * (size_t{2} << (data[10] & 7));
     }
-    size_t loadable = 0;
-    uint64_t frames = 0;
+    size_t firstEnd = 0;
     while (at < size) {
         const uint8_t block = data[at++];
         if (block == 0x21) {
@@ -929,29 +945,32 @@ size_t gifLoadableLength(const uint8_t* data, size_t size) {
             if (flags & 0x80) {
                 at += 3 * (size_t{2} << (flags & 7));
             }
-            // A frame whose colour table or code size is missing, or whose
-            // code size the decoder rejects, fails the load after the global
-            // colour table was read, and that table is never freed.
-            if (at >= size || data[at] < 2 || data[at] > 9) {
-                return 0;
-            }
-            // Each frame a picture of the screen's size, and one more while
-            // it is decoded.
-            const uint64_t held = (frames + 2) * width * height;
-            if (!withinLimits(width * height, held) ||
-                !gifFrameDataWhole(data, size, at, frameWidth * frameHeight)) {
+            if (at >= size) {
                 break;
             }
-            ++frames;
-            loadable = at;
-        } else {
-            if (block == 0x3B && loadable != 0) {
-                loadable = at; // the trailer
+            if (data[at] < 2 || data[at] > 9) {
+                return 0;
             }
+            bool moreCodes = false;
+            if (!gifFrameDataWhole(data, size, at, frameWidth * frameHeight, moreCodes)) {
+                break;
+            }
+            if (firstEnd == 0) {
+                // Where the decoder reads past the sub-blocks for the code
+                // after the frame the loader must find the trailer next.
+                if (moreCodes) {
+                    firstEnd = at;
+                } else if (at < size && data[at] == 0x3B) {
+                    firstEnd = at + 1;
+                } else {
+                    return 0;
+                }
+            }
+        } else {
             break; // the trailer, or bytes the loader stops at
         }
     }
-    return loadable;
+    return firstEnd;
 }
 
 namespace {
@@ -1407,6 +1426,31 @@ bool ddsLooksSafe(const uint8_t* data, size_t size) {
     return withinLimits(uint64_t{width} * height * depth, held);
 }
 
+// Half-Life model: "IDST", version 10, and at 180 the number of textures, the
+// offset of their table (80 bytes an entry: a name, flags, width, height and
+// the offset of the pixels) and of their data; each texture a byte a pixel
+// followed by a 768-byte palette. The loader writes through a null pointer
+// for any texture after the first, and allocates the declared size before
+// reading it.
+bool mdlLooksSafe(const uint8_t* data, size_t size) {
+    if (size < 192 || std::memcmp(data, "IDST", 4) != 0) {
+        return false; // the loader would refuse it as well
+    }
+    const uint64_t textures = le32(data + 180);
+    const uint64_t table = le32(data + 184);
+    if (textures != 1 || !inside(table, 80, size)) {
+        return false;
+    }
+    const int32_t width = static_cast<int32_t>(le32(data + table + 68));
+    const int32_t height = static_cast<int32_t>(le32(data + table + 72));
+    const uint64_t pixels = le32(data + table + 76);
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    const uint64_t area = uint64_t(width) * uint64_t(height);
+    return withinLimits(area, area + 768) && inside(pixels, area + 768, size);
+}
+
 } // namespace
 
 void adaptForLoader(ILenum type, uint8_t* data, size_t size) {
@@ -1489,6 +1533,10 @@ bool inputLooksSafe(ILenum type, const uint8_t* data, size_t size) {
     case IL_SGI: return sgiLooksSafe(data, size);
     case IL_DDS: return ddsLooksSafe(data, size);
     case IL_PIX: return pixLooksSafe(data, size);
+    case IL_MDL: return mdlLooksSafe(data, size);
+    // Softimage pictures: the loader allocates three bytes a pixel and writes
+    // four, past the end of its buffer, for every file, however sound.
+    case IL_PIC: return false;
     default: return true;
     }
 }

@@ -19,8 +19,8 @@ void adaptForLoader(ILenum type, uint8_t* data, size_t size);
 bool inputLooksSafe(ILenum type, const uint8_t* data, size_t size);
 
 // How much of a GIF file its loader is given: the file up to the end of the
-// last frame it can decode whole, within the limits; 0 when it must not be
-// given any.
+// first frame, when that frame is whole and within the limits; 0 when it must
+// not be given any.
 size_t gifLoadableLength(const uint8_t* data, size_t size);
 
 // False when the bound image, as a loader left it, must not be converted.

@@ -116,6 +116,9 @@ bool readForLoading(const char* path, Buffer& buffer, size_t& size, ILenum& type
     type = format.type;
     if (type == IL_TYPE_UNKNOWN) {
         type = ilDetermineTypeL(buffer.get(), static_cast<ILuint>(size));
+        if (!isLoadFormat(type)) {
+            return false; // a loader none of the checks were written for
+        }
     }
     adaptForLoader(type, buffer.get(), size);
     return true;

@@ -23,14 +23,25 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kDamaged = fs::path(QUORVELLE_TEST_DATA) / "fuzz";
+// Findings of the fuzzers that the readers now read (the part of the file the
+// loader can decode whole) rather than refuse.
+const fs::path kReadable = kDamaged / "loaded";
 
-std::vector<std::string> damagedFiles() {
+std::vector<std::string> filesIn(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(kDamaged)) {
-        names.push_back(e.path().filename().string());
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+        if (e.is_regular_file()) {
+            names.push_back(e.path().filename().string());
+        }
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string testName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
 }
 
 // What every read export must leave behind when it fails.
@@ -91,12 +102,34 @@ TEST_P(DamagedFile, IsRefusedWithoutTouchingTheCaller) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tavix, DamagedFile, ::testing::ValuesIn(damagedFiles()),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '.', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Tavix, DamagedFile, ::testing::ValuesIn(filesIn(kDamaged)), testName);
+
+class ReadableFinding : public ::testing::TestWithParam<std::string> {
+protected:
+    static void SetUpTestSuite() { InitDllData(); }
+};
+
+// Read whole by both paths; under the sanitizers a write past a loader's
+// buffer or a leak of its pictures shows here.
+TEST_P(ReadableFinding, IsReadAsFarAsItIsWhole) {
+    const fs::path path = kReadable / GetParam();
+    DibHeader header{};
+    DibBits* bits = nullptr;
+    ASSERT_TRUE(ReadImage(path.c_str(), &header, &bits));
+    ASSERT_GT(header.biWidth, 0);
+    ASSERT_GT(header.biHeight, 0);
+    const size_t bytes = dibImageBytes(header.biWidth, header.biHeight, 24);
+    EXPECT_EQ(header.biSizeImage, static_cast<uint32_t>(header.biWidth) * 3 * header.biHeight);
+    volatile uint8_t last = bits[bytes - 1];
+    (void)last;
+    FreeImageBits(bits);
+
+    DibInfo info{};
+    std::vector<uint8_t> buffer(dibImageBytes(16, 16, 24));
+    EXPECT_TRUE(GetThumbnail(path.c_str(), 16, 16, &info.header, buffer.data()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tavix, ReadableFinding, ::testing::ValuesIn(filesIn(kReadable)), testName);
 
 // --- The checks themselves, at their boundaries ------------------------------
 
@@ -234,13 +267,17 @@ TEST(InputGuard, RadianceScanlinesStayInsideTheFile) {
 }
 
 // GIF LZW data for `pixels` pixels of colour 1 (code size 2), each its own
-// code after a clear code, so that the codes stay three bits wide, then the
-// end code unless told otherwise; in sub-blocks, with their terminator.
+// code, a clear code before every two so that the codes stay three bits wide
+// (and the last pixel never comes from the first code after a clear, where
+// the loader's decoder fails), then the end code unless told otherwise; in
+// sub-blocks, with their terminator.
 Bytes gifData(size_t pixels, bool endCode = true) {
     std::vector<uint32_t> codes;
-    for (size_t i = 0; i < pixels; ++i) {
-        codes.push_back(4);
+    if (pixels % 2 == 1) {
         codes.push_back(1);
+    }
+    for (size_t i = 0; i < pixels / 2; ++i) {
+        codes.insert(codes.end(), {4, 1, 1});
     }
     if (endCode) {
         codes.push_back(5);
@@ -813,6 +850,368 @@ TEST(InputGuard, DirectDrawCubeFacesComeInOrder) {
     ASSERT_TRUE(ReadImage(dir.file("cube.dds").c_str(), &out.header, &out.bits));
     EXPECT_EQ(out.header.biWidth, 8);
     FreeImageBits(out.bits);
+}
+
+// --- Declared sizes, the limits and the walks the loaders make ----------------
+
+TEST(ReaderLimits, AreTheOnesTheLibraryStates) {
+    EXPECT_EQ(TavixMaxPixels(), uint64_t{1} << 28);
+    EXPECT_EQ(TavixReadMemoryBoundMB(), 2048u);
+}
+
+// A PNG file of the given header, a few rows of zeros (or none) and the end,
+// every chunk with its checksum; tRNS before the data when asked.
+Bytes pngFile(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType,
+              bool transparency = false) {
+    auto chunk = [](Bytes& out, const char* type, const Bytes& body) {
+        const size_t at = out.size();
+        out.resize(at + 4);
+        put32be(out, at, static_cast<uint32_t>(body.size()));
+        out.insert(out.end(), type, type + 4);
+        append(out, body);
+        uint32_t c = 0xFFFFFFFFu;
+        for (size_t i = at + 4; i < out.size(); ++i) {
+            c ^= out[i];
+            for (int k = 0; k < 8; ++k) {
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            }
+        }
+        const size_t end = out.size();
+        out.resize(end + 4);
+        put32be(out, end, c ^ 0xFFFFFFFFu);
+    };
+    Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header(13);
+    put32be(header, 0, width);
+    put32be(header, 4, height);
+    header[8] = depth;
+    header[9] = colourType;
+    chunk(b, "IHDR", header);
+    if (colourType == 3) {
+        chunk(b, "PLTE", Bytes(6));
+    }
+    if (transparency) {
+        chunk(b, "tRNS", Bytes(colourType == 2 ? 6 : 2));
+    }
+    // A zlib stream of one stored block of zeros.
+    chunk(b, "IDAT", {0x78, 0x01, 0x01, 0x04, 0x00, 0xFB, 0xFF, 0, 0, 0, 0, 0, 0, 0, 1});
+    chunk(b, "IEND", {});
+    return b;
+}
+
+TEST(ReaderLimits, PngDeclaredSizesAreHeldToThemBeforeTheLoaderAllocates) {
+    const struct {
+        uint32_t width, height;
+        uint8_t depth, colourType;
+        bool transparency;
+        bool safe;
+    } cases[] = {
+        {1, 1, 8, 2, false, true},
+        {16384, 16384, 8, 2, false, true},  // RGB at the pixel cap
+        {16384, 16385, 8, 2, false, false}, // over it
+        {16384, 16384, 8, 3, false, true},  // palette: a byte a pixel
+        {16384, 16384, 1, 0, false, true},  // grey, widened to a byte
+        {65536, 21846, 8, 2, false, false}, // wraps the loader's 32-bit size
+        {60000, 60000, 8, 2, false, false},
+        {20000, 20000, 8, 2, false, false},
+        {0x7FFFFFFF, 1, 8, 0, false, false},
+        {1, 0x10000000, 8, 0, false, false}, // within the cap, but a row pointer a row
+        {16384, 16384, 8, 6, false, false},  // RGBA at the cap: four bytes a pixel
+        {16384, 12288, 8, 6, false, true},   // the same bytes as RGB at the cap
+        {16384, 12288, 8, 2, true, true},    // transparency makes RGB four bytes
+        {16384, 16384, 8, 2, true, false},
+        {8192, 8192, 16, 6, false, true}, // eight bytes a pixel
+        {16384, 8192, 16, 6, false, false},
+        {0, 7, 8, 2, false, false},
+        {7, 7, 7, 2, false, false}, // no such bit depth
+        {7, 7, 8, 5, false, false}, // nor colour type
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " depth " +
+                     std::to_string(c.depth) + " type " + std::to_string(c.colourType));
+        EXPECT_EQ(safe(IL_PNG, pngFile(c.width, c.height, c.depth, c.colourType, c.transparency)),
+                  c.safe);
+    }
+    // The header chunk must come first, as the loader reads it.
+    Bytes late = pngFile(7, 7, 8, 2);
+    Bytes first(late.begin(), late.begin() + 8);
+    Bytes header(late.begin() + 8, late.begin() + 33);
+    Bytes rest(late.begin() + 33, late.end());
+    Bytes swapped = first;
+    append(swapped, Bytes(rest.begin(), rest.end() - 12)); // the data chunk
+    append(swapped, header);
+    append(swapped, Bytes(rest.end() - 12, rest.end())); // the end chunk
+    EXPECT_FALSE(safe(IL_PNG, swapped));
+
+    // The files themselves are refused, without the loader touching them.
+    InitDllData();
+    ts::TempDir dir;
+    for (const auto& [width, height] : {std::pair{65536u, 21846u}, {60000u, 60000u}}) {
+        const std::string path = dir.file(std::to_string(width) + ".png");
+        ASSERT_TRUE(ts::writeFile(path, pngFile(width, height, 8, 2)));
+        Untouched out;
+        EXPECT_FALSE(ReadImage(path.c_str(), &out.header, &out.bits));
+        out.expectUntouched(path);
+    }
+}
+
+// Two frames on a 6x5 screen: a plain one, then an interlaced one in part of it.
+struct TwoFrames {
+    Bytes file;
+    size_t firstEnd; // just past the first frame's data
+};
+
+TwoFrames twoFrames(size_t secondPixels = 12, bool secondEndCode = true) {
+    TwoFrames g;
+    g.file = gifScreen(6, 5);
+    appendGifFrame(g.file, 0, 0, 6, 5);
+    append(g.file, gifData(30));
+    g.firstEnd = g.file.size();
+    appendGifFrame(g.file, 1, 1, 4, 3, 0x40);
+    append(g.file, gifData(secondPixels, secondEndCode));
+    g.file.push_back(0x3B);
+    return g;
+}
+
+TEST(ReaderLimits, GifLoaderIsGivenTheFirstFrameOnlyWhenItIsWhole) {
+    const TwoFrames g = twoFrames();
+    const Bytes& file = g.file;
+    EXPECT_EQ(tavix::gifLoadableLength(file.data(), file.size()), g.firstEnd);
+    // Cut at every byte: nothing before the first frame is whole, the first
+    // frame after it, however the second is cut.
+    for (size_t n = 13; n < file.size(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(tavix::gifLoadableLength(file.data(), n), n < g.firstEnd ? 0 : g.firstEnd);
+    }
+    // An interlaced first frame cut at every byte of its data is refused.
+    Bytes interlaced = gifScreen(6, 5);
+    appendGifFrame(interlaced, 0, 0, 6, 5, 0x40);
+    const size_t dataStart = interlaced.size();
+    append(interlaced, gifData(30));
+    interlaced.push_back(0x3B);
+    EXPECT_EQ(tavix::gifLoadableLength(interlaced.data(), interlaced.size()),
+              interlaced.size() - 1);
+    for (size_t n = dataStart; n < interlaced.size() - 1; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(safe(IL_GIF, Bytes(interlaced.begin(), interlaced.begin() + n)));
+    }
+
+    // Data that ends early though its sub-blocks are whole: codes that stop
+    // short of the frame, with or without the end code (the bits padding the
+    // last byte decode as up to two more pixels). The decoder would read on
+    // into the blocks after them, or leave the rest of the frame undecoded.
+    Bytes shortFirst = gifScreen(6, 5);
+    appendGifFrame(shortFirst, 0, 0, 6, 5, 0x40);
+    append(shortFirst, gifData(20, false));
+    append(shortFirst, {0x2C, 0, 0, 0, 0, 6, 0, 5, 0, 0});
+    append(shortFirst, gifData(30));
+    shortFirst.push_back(0x3B);
+    EXPECT_FALSE(safe(IL_GIF, shortFirst));
+    const TwoFrames shortSecond = twoFrames(8, false);
+    EXPECT_EQ(tavix::gifLoadableLength(shortSecond.file.data(), shortSecond.file.size()),
+              shortSecond.firstEnd);
+    const TwoFrames fewer = twoFrames(10);
+    EXPECT_EQ(tavix::gifLoadableLength(fewer.file.data(), fewer.file.size()), fewer.firstEnd);
+    // A frame full without the end code makes the decoder read past its
+    // sub-blocks for one: the loader then needs the trailer after them.
+    Bytes full = gifScreen(6, 5);
+    appendGifFrame(full, 0, 0, 6, 5);
+    append(full, gifData(30, false));
+    EXPECT_EQ(tavix::gifLoadableLength(full.data(), full.size()), 0u);
+    full.push_back(0x3B);
+    EXPECT_EQ(tavix::gifLoadableLength(full.data(), full.size()), full.size());
+    // The first code after a clear code must not end the frame.
+    Bytes clearLast = gifScreen(6, 5);
+    appendGifFrame(clearLast, 0, 0, 1, 1);
+    append(clearLast, {2, 2, 0x0C, 0x05, 0, 0x3B}); // clear, 1, end
+    EXPECT_FALSE(safe(IL_GIF, clearLast));
+
+    // The screen's picture and a frame's are held to the limits.
+    Bytes large = gifScreen(16384, 16384);
+    appendGifFrame(large, 0, 0, 1, 1);
+    append(large, gifData(1));
+    EXPECT_EQ(tavix::gifLoadableLength(large.data(), large.size()), large.size());
+    put16le(large, 8, 16385);
+    EXPECT_EQ(tavix::gifLoadableLength(large.data(), large.size()), 0u);
+
+    // What is left after the whole frames reads as the first frame, under the
+    // sanitizers without a read or write outside the library's buffers.
+    InitDllData();
+    ts::TempDir dir;
+    for (size_t n : {g.firstEnd, g.firstEnd + 11, file.size() - 4, file.size()}) {
+        SCOPED_TRACE(n);
+        const std::string path = dir.file("cut.gif");
+        ASSERT_TRUE(ts::writeFile(path, Bytes(file.begin(), file.begin() + static_cast<long>(n))));
+        DibHeader header{};
+        DibBits* bits = nullptr;
+        ASSERT_TRUE(ReadImage(path.c_str(), &header, &bits));
+        EXPECT_EQ(header.biWidth, 6);
+        EXPECT_EQ(header.biHeight, 5);
+        FreeImageBits(bits);
+    }
+}
+
+TEST(ReaderLimits, DirectDrawCubeMapWithMipmapsReadsItsFirstFaceWithoutLeaks) {
+    // 8x8 BGRA faces of four levels each; face f, level l filled with f * 16 + l.
+    auto cube = [](uint32_t faces) {
+        Bytes b(128);
+        std::memcpy(b.data(), "DDS ", 4);
+        put32le(b, 4, 124);
+        put32le(b, 8, 0x21007); // caps, height, width, pixel format, mipmap count
+        put32le(b, 12, 8);
+        put32le(b, 16, 8);
+        put32le(b, 28, 4);
+        put32le(b, 76, 32);
+        put32le(b, 80, 0x41);
+        put32le(b, 88, 32);
+        put32le(b, 92, 0xFF0000);
+        put32le(b, 96, 0xFF00);
+        put32le(b, 100, 0xFF);
+        put32le(b, 104, 0xFF000000);
+        put32le(b, 108, 0x401008);
+        put32le(b, 112, 0x200 | faces << 10);
+        int face = 0;
+        for (uint32_t f = faces; f != 0; f >>= 1, ++face) {
+            for (int level = 0, side = 8; level < 4; ++level, side = std::max(side / 2, 1)) {
+                append(b, Bytes(static_cast<size_t>(side * side * 4),
+                                static_cast<uint8_t>(face * 16 + level)));
+            }
+        }
+        return b;
+    };
+    Bytes six = cube(0x3F);
+    EXPECT_TRUE(safe(IL_DDS, six));
+    EXPECT_FALSE(safe(IL_DDS, cut(six)));
+    // The file as the loader gets it: the first face only, its bytes as they were.
+    Bytes adapted = six;
+    tavix::adaptForLoader(IL_DDS, adapted.data(), adapted.size());
+    EXPECT_EQ(tavix::le32(adapted.data() + 112), 0x200u | 0x400u);
+    EXPECT_TRUE(std::equal(adapted.begin() + 128, adapted.end(), six.begin() + 128));
+    EXPECT_TRUE(safe(IL_DDS, adapted));
+
+    InitDllData();
+    ts::TempDir dir;
+    ASSERT_TRUE(ts::writeFile(dir.file("six.dds"), six));
+    DibHeader header{};
+    DibBits* bits = nullptr;
+    ASSERT_TRUE(ReadImage(dir.file("six.dds").c_str(), &header, &bits));
+    EXPECT_EQ(header.biWidth, 8);
+    EXPECT_EQ(header.biHeight, 8);
+    EXPECT_EQ(bits[0], 0); // the first face's first level
+    EXPECT_EQ(bits[dibImageBytes(8, 8, 24) - 1], 0);
+    FreeImageBits(bits);
+}
+
+TEST(ReaderLimits, TiffLoaderIsGivenTheFirstPictureOnly) {
+    // Two directories of width and height 4, the first pointing at the second.
+    Bytes b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    for (uint32_t next : {38u, 0u}) {
+        Bytes d(2 + 2 * 12 + 4);
+        put16le(d, 0, 2);
+        for (int i = 0; i < 2; ++i) {
+            put16le(d, 2 + 12 * i, static_cast<uint32_t>(256 + i));
+            put16le(d, 4 + 12 * i, 4);
+            put32le(d, 6 + 12 * i, 1);
+            put32le(d, 10 + 12 * i, 4);
+        }
+        put32le(d, 26, next);
+        append(b, d);
+    }
+    ASSERT_EQ(tavix::le32(b.data() + 34), 38u);
+    tavix::adaptForLoader(IL_TIF, b.data(), b.size());
+    EXPECT_EQ(tavix::le32(b.data() + 34), 0u);
+    EXPECT_TRUE(safe(IL_TIF, b));
+    Bytes bigEndian = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    tavix::adaptForLoader(IL_TIF, bigEndian.data(), bigEndian.size()); // no entries: no change
+    EXPECT_EQ(bigEndian[10], 0);
+}
+
+TEST(ReaderLimits, ModelTexturesAndSoftimagePictures) {
+    // A Half-Life model with `count` textures in its table, each 4x4 with
+    // its pixels and palette.
+    auto mdl = [](uint32_t count, int32_t width, int32_t height) {
+        Bytes b(244);
+        std::memcpy(b.data(), "IDST", 4);
+        put32le(b, 4, 10);
+        put32le(b, 180, count);
+        put32le(b, 184, 244);
+        put32le(b, 188, 244 + 80 * count);
+        for (uint32_t i = 0; i < count; ++i) {
+            Bytes entry(80);
+            put32le(entry, 68, static_cast<uint32_t>(width));
+            put32le(entry, 72, static_cast<uint32_t>(height));
+            put32le(entry, 76, 244 + 80 * count + i * (16 + 768));
+            append(b, entry);
+        }
+        append(b, Bytes(count * (16 + 768), 7));
+        return b;
+    };
+    EXPECT_TRUE(safe(IL_MDL, mdl(1, 4, 4)));
+    EXPECT_FALSE(safe(IL_MDL, cut(mdl(1, 4, 4))));
+    EXPECT_FALSE(safe(IL_MDL, mdl(2, 4, 4))); // the loader writes through a null pointer
+    EXPECT_FALSE(safe(IL_MDL, mdl(0, 4, 4)));
+    EXPECT_FALSE(safe(IL_MDL, mdl(1, 65536, 65537)));
+    EXPECT_FALSE(safe(IL_MDL, mdl(1, -4, 4)));
+    // No Softimage picture goes to its loader.
+    EXPECT_FALSE(safe(IL_PIC, Bytes(200, 0)));
+
+    // A file of a format only its contents name is read by that format's
+    // checks and loader, and refused for a format no name is read by.
+    InitDllData();
+    ts::TempDir dir;
+    ASSERT_TRUE(ts::writeFile(dir.file("texture.bin"), mdl(1, 4, 4)));
+    ASSERT_TRUE(ts::writeFile(dir.file("two.bin"), mdl(2, 4, 4)));
+    DibHeader header{};
+    DibBits* bits = nullptr;
+    ASSERT_TRUE(ReadImage(dir.file("texture.bin").c_str(), &header, &bits));
+    FreeImageBits(bits);
+    Untouched out;
+    EXPECT_FALSE(ReadImage(dir.file("two.bin").c_str(), &out.header, &out.bits));
+    out.expectUntouched("two textures");
+}
+
+TEST(ReaderLimits, OtherLoadersDeclaredSizes) {
+    // Run-length Targa pictures of one-byte grey pixels and of 16-bit ones:
+    // runs of 128 pixels (a packet byte and a pixel each) cover the picture.
+    auto tga = [](uint16_t width, uint16_t height, uint8_t bits) {
+        Bytes b(18);
+        b[2] = bits == 8 ? 11 : 10;
+        put16le(b, 12, width);
+        put16le(b, 14, height);
+        b[16] = bits;
+        const size_t packets = (size_t{width} * height + 127) / 128;
+        for (size_t i = 0; i < packets; ++i) {
+            b.push_back(0xFF);
+            for (int k = 0; k < bits / 8; ++k) {
+                b.push_back(0x11);
+            }
+        }
+        return b;
+    };
+    EXPECT_TRUE(safe(IL_TGA, tga(16384, 16384, 8)));   // at the pixel cap
+    EXPECT_FALSE(safe(IL_TGA, tga(16384, 16384, 16))); // widened to 24 bits beside
+    EXPECT_TRUE(safe(IL_TGA, tga(8192, 8192, 16)));
+    EXPECT_FALSE(safe(IL_TGA, tga(65535, 65535, 8)));
+
+    // Dr. Halo and PIX pictures state 16-bit sides: up to 2^32 pixels.
+    Bytes cutFile(8);
+    put16le(cutFile, 0, 0xFFFF);
+    put16le(cutFile, 2, 0xFFFF);
+    for (int i = 0; i < 70000; ++i) {
+        append(cutFile, {0xFF, 1}); // runs of 127
+    }
+    EXPECT_FALSE(safe(IL_CUT, cutFile));
+    put16le(cutFile, 0, 0x100);
+    put16le(cutFile, 2, 0x100); // 65536 pixels: 516 runs of 127 and one of 4
+    Bytes wholeCut(cutFile.begin(), cutFile.begin() + 8 + 2 * 516);
+    append(wholeCut, {0x84, 1});
+    EXPECT_TRUE(safe(IL_CUT, wholeCut));
+    Bytes pix(10);
+    put16be(pix, 0, 0xFFFF);
+    put16be(pix, 2, 0xFFFF);
+    put16be(pix, 8, 24);
+    append(pix, Bytes(4 * 70000, 0xFF));
+    EXPECT_FALSE(safe(IL_PIX, pix));
 }
 
 } // namespace
