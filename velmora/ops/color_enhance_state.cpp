@@ -137,10 +137,21 @@ void ColorEnhanceState::OnColorParam(int t, int pos) {
         applyChannel(c, work_, source_);
         params_[kChannelAll][t] += delta / 3;
     } else {
-        copySourceToWork();
+        // The three channels from the source in one pass: the same bytes as
+        // copying the source and adjusting each channel in place.
+        uint8_t tables[3][256];
         for (int i = kChannelBlue; i <= kChannelRed; ++i) {
             params_[i][t] = resetAll_ ? 0.0f : params_[i][t] + delta;
-            applyChannel(i, work_, work_);
+            const float* p = params_[i];
+            processor_.SetParams(truncated(p[kParamBrightness]), truncated(p[kParamContrast]),
+                                 truncated(p[kParamGamma]));
+            processor_.BuildTable();
+            std::memcpy(tables[i], processor_.table, sizeof processor_.table);
+        }
+        if (work_) {
+            processor_.width = width_;
+            processor_.height = height_;
+            processor_.ApplyTables(tables, work_, source_);
         }
         resetAll_ = false;
     }

@@ -54,8 +54,7 @@ void ColorProcessor::ApplyTable(int channel, DibBits* dst, const DibBits* src) c
     // source byte, so the split cannot change the result.
     constexpr int kBandRows = 64;
     const int64_t bands = (height + kBandRows - 1) / kBandRows;
-    const int threads =
-        quorvelle_parallel::ChooseThreads(int64_t{width} * height, bands);
+    const int threads = quorvelle_parallel::ChooseThreads(int64_t{width} * height, bands);
     quorvelle_parallel::RunOrdered(
         bands, threads,
         [&](int64_t band) {
@@ -85,6 +84,35 @@ void ColorProcessor::ApplyTable(int channel, DibBits* dst, const DibBits* src) c
                     for (size_t k = static_cast<size_t>(channel); k < rowBytes; k += 3) {
                         d[k] = t[s[k]];
                     }
+                }
+            }
+        },
+        [](int64_t) { return true; });
+}
+
+void ColorProcessor::ApplyTables(const uint8_t (&tables)[3][256], DibBits* dst,
+                                 const DibBits* src) const {
+    if (width <= 0 || height <= 0 || !dst || !src) {
+        return;
+    }
+    const size_t stride = dibStride24(width);
+    constexpr int kBandRows = 64;
+    const int64_t bands = (height + kBandRows - 1) / kBandRows;
+    const int threads = quorvelle_parallel::ChooseThreads(int64_t{width} * height, bands);
+    quorvelle_parallel::RunOrdered(
+        bands, threads,
+        [&](int64_t band) {
+            uint8_t t[3][256];
+            std::memcpy(t, tables, sizeof t);
+            const int first = static_cast<int>(band) * kBandRows;
+            const int last = std::min(height, first + kBandRows);
+            for (int y = first; y < last; ++y) {
+                const uint8_t* __restrict s = src + static_cast<size_t>(y) * stride;
+                uint8_t* __restrict d = dst + static_cast<size_t>(y) * stride;
+                for (int x = 0; x < width; ++x, s += 3, d += 3) {
+                    d[0] = t[0][s[0]];
+                    d[1] = t[1][s[1]];
+                    d[2] = t[2][s[2]];
                 }
             }
         },

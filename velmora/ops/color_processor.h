@@ -29,6 +29,9 @@ public:
                DibBits* dst, const DibBits* src);
     // Applies the current table without rebuilding it.
     void ApplyTable(int channel, DibBits* dst, const DibBits* src) const;
+    // dst = tables[c][src] for the blue, green and red bytes of every pixel in
+    // one pass (width and height as set); the row padding of dst is not written.
+    void ApplyTables(const uint8_t (&tables)[3][256], DibBits* dst, const DibBits* src) const;
 
     int32_t width = 0, height = 0;
     double offset = 0;
