@@ -712,7 +712,7 @@ void CFileListCtrl::applyView() {
         list_->setFlow(QListView::LeftToRight);
         list_->setWrapping(true);
         list_->setIconSize(QSize(kLargeIcon, kLargeIcon));
-        list_->setGridSize(QSize(96, kLargeIcon + 2 * text + 12));
+        list_->setGridSize(QSize(104, kLargeIcon + 2 * text + 12));
         list_->setWordWrap(true);
         list_->setTextElideMode(Qt::ElideMiddle);
         break;
