@@ -184,6 +184,20 @@ private slots:
         QVERIFY(!s.doc()->IsModified());
     }
 
+    void aFileThatDoesNotOpenIsSaidSo() {
+        const std::string broken = dir_.filePath("broken.jpg").toStdString();
+        ts::writeFile(broken, std::vector<uint8_t>(500, 0x5a));
+        platform::MessageRecorder messages;
+        Session s({broken});
+        QCOMPARE(messages.messages().size(), size_t(1));
+        QVERIFY(messages.messages()[0].text.find(broken) != std::string::npos);
+        QVERIFY(!s.doc()->HasImage());
+        QVERIFY(!s.frame->actions()->action(kCmdSave)->isEnabled());
+        QVERIFY(!s.frame->actions()->action(kCmdEnhanceColors)->isEnabled());
+        QVERIFY(s.frame->actions()->action(kCmdOpen)->isEnabled());
+        QVERIFY(s.pane(1).isEmpty());
+    }
+
     void dragScrollsTheZoomedPicture() {
         const std::string photo = writePhoto(dir_, "drag.png", 1600, 1200);
         Session s({photo});

@@ -466,6 +466,9 @@ bool CMainFrame::OpenFile(const std::string& path) {
         app_->AddRecentFile(path);
         UpdateRecentMenu();
     }
+    if (!ok) {
+        reportUnreadable(path);
+    }
     RebuildToolbar();
     view_->OnInitialUpdate();
     actions_->updateStates();
@@ -485,7 +488,10 @@ void CMainFrame::OnFileOpen() {
         app_->setBatchMode(paths.size() > 1);
     }
     if (!doc_->OpenPaths(paths)) {
-        return;
+        if (doc_->HasImage()) {
+            return; // the changes could not be saved: nothing was opened
+        }
+        reportUnreadable(paths.front());
     }
     if (paths.size() == 1 && app_) {
         app_->AddRecentFile(paths[0]);
@@ -498,17 +504,32 @@ void CMainFrame::OnFileOpen() {
 }
 
 void CMainFrame::OnPrevious() {
-    if (guardBusy() && doc_->Previous()) {
-        view_->OnInitialUpdate();
-        actions_->updateStates();
+    if (guardBusy() && doc_->CanPrevious()) {
+        const int before = doc_->listIndex();
+        doc_->Previous();
+        afterStep(before);
     }
 }
 
 void CMainFrame::OnNext() {
-    if (guardBusy() && doc_->Next()) {
-        view_->OnInitialUpdate();
-        actions_->updateStates();
+    if (guardBusy() && doc_->CanNext()) {
+        const int before = doc_->listIndex();
+        doc_->Next();
+        afterStep(before);
     }
+}
+
+void CMainFrame::afterStep(int before) {
+    if (doc_->listIndex() != before && !doc_->HasImage()) {
+        reportUnreadable(doc_->imageList()[static_cast<size_t>(doc_->listIndex())]);
+    }
+    view_->OnInitialUpdate();
+    view_->OnUpdate(kHintFullLayout);
+    actions_->updateStates();
+}
+
+void CMainFrame::reportUnreadable(const std::string& path) {
+    platform::showMessage(0, "The image could not be read:\n" + path, platform::MessageIcon::Error);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -40,6 +40,8 @@ public:
     void OnPrevious();
     void OnNext();
     void UpdateRecentMenu();
+    // A file that does not open is said so, with its name.
+    void reportUnreadable(const std::string& path);
 
     // DocumentWindows
     bool askYesNo(int stringId, MessageIcon icon) override;
@@ -63,6 +65,7 @@ private:
     void createMenus();
     void onUndoState(bool undoPicture);
     bool guardBusy();
+    void afterStep(int listIndexBefore);
 
     CVelmoraApp* app_;
     std::unique_ptr<CVelmoraDoc> doc_;

@@ -87,6 +87,9 @@ bool CVelmoraApp::InitInstance() {
     if (batchMode_) {
         frame_->RebuildToolbar();
         frame_->view()->OnInitialUpdate();
+        if (!frame_->document()->HasImage()) {
+            frame_->reportUnreadable(fileList_.front());
+        }
     } else if (!line.fileToOpen.empty()) {
         if (!frame_->OpenFile(line.fileToOpen)) {
             frame_->view()->OnInitialUpdate();
@@ -94,7 +97,6 @@ bool CVelmoraApp::InitInstance() {
     } else {
         frame_->view()->OnInitialUpdate();
     }
-    frame_->actions();
     frame_->show();
     return true;
 }

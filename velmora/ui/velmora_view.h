@@ -13,9 +13,9 @@
 #include <functional>
 #include <memory>
 
+#include "imaging/transform_engine.h"
 #include "velmora/doc/velmora_doc.h"
 #include "velmora/ops/crop.h"
-#include "imaging/transform_engine.h"
 
 class QThread;
 
