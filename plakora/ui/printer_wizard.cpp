@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QShortcut>
 
 #include "plakora/print/print_project.h"
 #include "plakora/resources/pictures.h"
@@ -93,6 +94,8 @@ CPrinterWizard::CPrinterWizard(DefaultPrinterFactory defaultPrinter, QWidget* pa
     setStartId(kFilesPage);
 
     connect(this, &QWizard::helpRequested, this, &CPrinterWizard::helpMenuRequested);
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+    connect(f1, &QShortcut::activated, this, &CPrinterWizard::helpMenuRequested);
     connect(layout_, &CLayoutPage::imagesDeleted, this, [this] { printListOutOfDate = true; });
     connect(this, &QWizard::currentIdChanged, this, [this](int id) {
         setWindowTitle(titleText());
