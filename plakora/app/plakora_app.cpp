@@ -43,9 +43,14 @@ QMessageBox::Icon boxIcon(platform::MessageIcon icon) {
 
 void InstallMessageBoxes() {
     platform::setMessageHandler([](const platform::Message& m) {
+        // A window that takes no input (the wizard while it prints) must not
+        // own the box, or the box would take none either.
+        QWidget* owner = QApplication::activeWindow();
+        if (owner && !owner->isEnabled()) {
+            owner = nullptr;
+        }
         QMessageBox box(boxIcon(m.icon), QStringLiteral("Plakora Pro"),
-                        QString::fromStdString(m.text), QMessageBox::NoButton,
-                        QApplication::activeWindow());
+                        QString::fromStdString(m.text), QMessageBox::NoButton, owner);
         switch (m.buttons) {
         case platform::MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
         case platform::MessageButtons::OkCancel:
