@@ -131,7 +131,7 @@ private:
     CropRect cropStart_;
 
     std::atomic<bool> operationRunning_{false};
-    bool closing_ = false;
+    std::atomic<bool> closing_{false};
     QThread* worker_ = nullptr;
 
     // The picture as shown: the document's rows (no copy), and below a zoom of
