@@ -859,6 +859,29 @@ TEST(ReaderLimits, AreTheOnesTheLibraryStates) {
     EXPECT_EQ(TavixReadMemoryBoundMB(), 2048u);
 }
 
+TEST(ReaderLimits, FilesOverTheSizeLimitAreNotRead) {
+    // A whole 8x8 grey Targa picture, then made longer than 512 MB (sparse,
+    // so nothing of it is written): refused before it is read.
+    InitDllData();
+    ts::TempDir dir;
+    Bytes tga(18 + 64, 0x40);
+    std::fill(tga.begin(), tga.begin() + 18, 0);
+    tga[2] = 3;
+    put16le(tga, 12, 8);
+    put16le(tga, 14, 8);
+    tga[16] = 8;
+    const std::string path = dir.file("long.tga");
+    ASSERT_TRUE(ts::writeFile(path, tga));
+    DibHeader header{};
+    DibBits* bits = nullptr;
+    ASSERT_TRUE(ReadImage(path.c_str(), &header, &bits));
+    FreeImageBits(bits);
+    fs::resize_file(path, (uintmax_t{512} << 20) + 1);
+    Untouched out;
+    EXPECT_FALSE(ReadImage(path.c_str(), &out.header, &out.bits));
+    out.expectUntouched("long file");
+}
+
 // A PNG file of the given header, a few rows of zeros (or none) and the end,
 // every chunk with its checksum; tRNS before the data when asked.
 Bytes pngFile(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType,
