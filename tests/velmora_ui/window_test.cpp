@@ -529,6 +529,14 @@ private slots:
         QCOMPARE(script.seen[0], QString("d144"));
         QVERIFY(script.seen[2] != QString("d144"));
         QCOMPARE(s.app.profile().getInt("Settings", "noshow_qz_dlg", 0), 1);
+        // The preview draws the same page.
+        bool previewed = false;
+        script.steps.push_back([&](QDialog* d) {
+            previewed = d->inherits("QPrintPreviewDialog");
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(s.run(kCmdPrintPreview));
+        QVERIFY(previewed);
         CVelmoraApp::SetPrinterSetup(setup);
         CVelmoraApp::SetPlakoraFinder(finder);
     }

@@ -29,6 +29,7 @@ enum CommandId : int {
     kCmdSave = 57603,
     kCmdSaveAs = 57604,
     kCmdPrint = 57607,
+    kCmdPrintPreview = 57609,
     kCmdRecentFile1 = 57616,
     kCmdUndo = 57643,
     kCmdAbout = 57664,

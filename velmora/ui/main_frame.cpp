@@ -154,6 +154,19 @@ void CMainFrame::createActions() {
             }
         },
         hasImage);
+    r.add(
+        {kCmdPrintPreview,
+         tr("Print Pre&view"),
+         tr("Show the page as it will be printed here"),
+         tr("Print Preview"),
+         {},
+         themed(this, "document-print-preview", QStyle::SP_FileIcon)},
+        [this] {
+            if (app_ && !view_->IsBusy()) {
+                app_->PrintPreview(this);
+            }
+        },
+        hasImage);
     r.add({kCmdExit,
            tr("E&xit"),
            tr("Quit the application"),
@@ -352,6 +365,7 @@ void CMainFrame::createMenus() {
     }
     file->addSeparator();
     file->addAction(a(kCmdPrint));
+    file->addAction(a(kCmdPrintPreview));
     file->addSeparator();
     recentMenu_ = file->addMenu(tr("Recent &files"));
     file->addSeparator();

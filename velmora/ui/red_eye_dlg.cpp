@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -142,6 +143,56 @@ void RedEyePane::Redo() {
 
 namespace {
 
+// Small pictures of the pane's own tools, drawn for this dialog.
+QIcon drawnIcon(int kind) {
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(2, 2);
+    QPen pen(QColor(40, 40, 40), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    switch (kind) {
+    case 0: { // drag: arrows to the four sides
+        p.drawLine(QPointF(12, 3), QPointF(12, 21));
+        p.drawLine(QPointF(3, 12), QPointF(21, 12));
+        const QPointF tips[4][3] = {{{9, 6}, {12, 3}, {15, 6}},
+                                    {{9, 18}, {12, 21}, {15, 18}},
+                                    {{6, 9}, {3, 12}, {6, 15}},
+                                    {{18, 9}, {21, 12}, {18, 15}}};
+        for (const auto& t : tips) {
+            p.drawPolyline(t, 3);
+        }
+        break;
+    }
+    case 1: // brush: a round brush with its soft edge
+        p.setBrush(QColor(200, 40, 40));
+        p.drawEllipse(QPointF(12, 12), 5, 5);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(40, 40, 40), 1.5, Qt::DotLine));
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        break;
+    case 2: // pick from palette: three colour squares
+        p.setPen(QPen(QColor(40, 40, 40), 1));
+        p.setBrush(QColor(220, 50, 50));
+        p.drawRect(QRectF(2, 2, 9, 9));
+        p.setBrush(QColor(50, 170, 60));
+        p.drawRect(QRectF(13, 2, 9, 9));
+        p.setBrush(QColor(50, 80, 210));
+        p.drawRect(QRectF(2, 13, 9, 9));
+        p.setBrush(QColor(240, 210, 60));
+        p.drawRect(QRectF(13, 13, 9, 9));
+        break;
+    default: // pick from the image: a dropper
+        p.drawLine(QPointF(4, 20), QPointF(15, 9));
+        p.setBrush(QColor(40, 40, 40));
+        p.drawEllipse(QPointF(17, 7), 4, 4);
+        break;
+    }
+    p.end();
+    return QIcon(pixmap);
+}
+
 QString swatchStyle(uint32_t color) {
     return QStringLiteral("background-color: rgb(%1, %2, %3); border: 1px solid black;")
         .arg(color & 0xff)
@@ -174,10 +225,9 @@ CRedEyeDlg::CRedEyeDlg(const ImageView& image, QWidget* parent) : QDialog(parent
     auto icon = [this](const char* name, QStyle::StandardPixmap fallback) {
         return QIcon::fromTheme(QString::fromLatin1(name), style()->standardIcon(fallback));
     };
-    drag_ = tools->addAction(icon("transform-move", QStyle::SP_ArrowLeft), tr("Drag image"));
+    drag_ = tools->addAction(drawnIcon(0), tr("Drag image"));
     drag_->setObjectName(QStringLiteral("a32799"));
-    brushAction_ =
-        tools->addAction(icon("draw-brush", QStyle::SP_DialogApplyButton), tr("Use brush"));
+    brushAction_ = tools->addAction(drawnIcon(1), tr("Use brush"));
     brushAction_->setObjectName(QStringLiteral("a32790"));
     drag_->setCheckable(true);
     brushAction_->setCheckable(true);
@@ -216,11 +266,9 @@ CRedEyeDlg::CRedEyeDlg(const ImageView& image, QWidget* parent) : QDialog(parent
     auto* colorTools = new QToolBar(this);
     colorTools->setObjectName(QStringLiteral("colorToolbar"));
     colorTools->setIconSize(QSize(16, 16));
-    palette_ = colorTools->addAction(icon("color-management", QStyle::SP_DesktopIcon),
-                                     tr("Pick color from palette"));
+    palette_ = colorTools->addAction(drawnIcon(2), tr("Pick color from palette"));
     palette_->setObjectName(QStringLiteral("a32797"));
-    pick_ = colorTools->addAction(icon("color-picker", QStyle::SP_DialogYesButton),
-                                  tr("Pick color from image"));
+    pick_ = colorTools->addAction(drawnIcon(3), tr("Pick color from image"));
     pick_->setObjectName(QStringLiteral("a32798"));
     pick_->setCheckable(true);
     connect(palette_, &QAction::triggered, this, [this] {

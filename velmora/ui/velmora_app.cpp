@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QUrl>
@@ -176,6 +177,21 @@ bool CVelmoraApp::PrintImage(QPaintDevice& device, const DibHeader* header, cons
     painter.scale(1, -1); // rows are stored bottom-up
     painter.drawImage(target, rows);
     return painter.end();
+}
+
+void CVelmoraApp::PrintPreview(QWidget* parent) {
+    const ImageView image = frame_->document()->GetImage();
+    if (!image.bits) {
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    if (printerSetup()) {
+        printerSetup()(printer);
+    }
+    QPrintPreviewDialog preview(&printer, parent);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [image](QPrinter* p) { PrintImage(*p, image.header, image.bits); });
+    RunDialog(&preview);
 }
 
 void CVelmoraApp::OpenHelp() {

@@ -46,6 +46,8 @@ public:
     void Print(QWidget* parent);
     // Draws the image on a printer (or any device) at 300 image pixels per inch.
     static bool PrintImage(QPaintDevice& device, const DibHeader* header, const DibBits* bits);
+    // The framework's print preview of printing here.
+    void PrintPreview(QWidget* parent);
     void OpenHelp();
     void ShowAbout(QWidget* parent);
 
