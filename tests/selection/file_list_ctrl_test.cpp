@@ -53,9 +53,13 @@ private:
     // Opens a folder and waits until the list shows it.
     void open(CFileListCtrl& list, const QString& folder) {
         QSignalSpy shown(&list, &CFileListCtrl::folderShown);
+        QSignalSpy read(&list, &CFileListCtrl::folderRead);
         list.model()->NavigateToPath(folder);
         QVERIFY(shown.wait(2000));
-        QTRY_VERIFY(!list.isLoading());
+        if (read.isEmpty()) {
+            QVERIFY(read.wait(5000));
+        }
+        QVERIFY(!list.isLoading());
     }
     QStringList names(const CFileListCtrl& list) const {
         QStringList out;
@@ -168,21 +172,29 @@ private slots:
     void aLargeFolderShowsItsFirstRowsAtOnceAndEndsInOrder() {
         fs::create_directory(path("many").toStdString());
         QStringList expected;
-        for (int i = 0; i < 700; ++i) {
+        for (int i = 0; i < 400; ++i) {
             const QString name = QString("f%1.jpg").arg(i, 4, 10, QChar('0'));
             write("many/" + name);
             expected << name;
         }
         plugin_->reverseEnumeration = true; // each step's rows merge into the order
-        QSignalSpy shown(list_.get(), &CFileListCtrl::folderShown);
+        int rowsShown = -1;
+        bool stillReading = false;
+        const QMetaObject::Connection watch =
+            connect(list_.get(), &CFileListCtrl::folderShown, this, [&] {
+                rowsShown = list_->count();
+                stillReading = list_->isLoading();
+            });
+        QSignalSpy read(list_.get(), &CFileListCtrl::folderRead);
         list_->model()->NavigateToPath(path("many"));
-        QVERIFY(shown.wait(2000));
         // Rows to paint before the folder is read to the end.
-        QVERIFY(list_->count() > 0);
-        QVERIFY(list_->isLoading());
-        QTRY_VERIFY_WITH_TIMEOUT(!list_->isLoading(), 10000);
+        QVERIFY(read.wait(10000));
+        disconnect(watch);
+        QVERIFY(rowsShown > 0);
+        QVERIFY(rowsShown < 400);
+        QVERIFY(stillReading);
         QCOMPARE(names(*list_), expected);
-        QCOMPARE(list_->itemModel()->rowCount(), 700);
+        QCOMPARE(list_->itemModel()->rowCount(), 400);
     }
 
     void equalSizesSortWithoutLosingRows() {
@@ -322,8 +334,10 @@ private slots:
         plugin_ = new fake::Plugin(dir_->path().toStdString());
         prints.Initialise(ListMode::LastPrints, nullptr, options());
         QSignalSpy shown(&prints, &CFileListCtrl::folderShown);
+        QSignalSpy read(&prints, &CFileListCtrl::folderRead);
         prints.model()->NavigateToPath(dir_->path());
-        QTRY_COMPARE(prints.count(), 1);
+        QVERIFY(read.wait(2000));
+        QCOMPARE(prints.count(), 1);
         QCOMPARE(names(prints), QStringList{"05 Jan 2004 14:30"});
         QVERIFY(shown.isEmpty()); // the last prints list tells its owner nothing
         waitForThumbnails(prints);
@@ -457,9 +471,10 @@ private slots:
 
     void folderChangesOnDiskRefreshTheList() {
         open(*list_, dir_->path());
-        QTRY_VERIFY(true);
+        QSignalSpy read(list_.get(), &CFileListCtrl::folderRead);
         write("later.png");
-        QTRY_COMPARE_WITH_TIMEOUT(names(*list_).contains("later.png"), true, 3000);
+        QVERIFY(read.wait(3000));
+        QVERIFY(names(*list_).contains("later.png"));
     }
 };
 

@@ -415,6 +415,9 @@ bool CFileListCtrl::loadStep(int budgetMs) {
     }
     resetRows();
     visibleFirst_.start();
+    if (!more) {
+        emit folderRead();
+    }
     return more;
 }
 

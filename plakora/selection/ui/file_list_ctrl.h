@@ -106,6 +106,9 @@ signals:
     void showViewMenu(plakora::ListMode mode);
     void removeSelected();
     void filesDropped(const QStringList& paths);
+    // The folder has been read to its end (after a folder change or a change
+    // on disk); the rows are complete.
+    void folderRead();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
