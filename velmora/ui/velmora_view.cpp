@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
 #include <algorithm>
@@ -211,26 +212,43 @@ void CVelmoraView::refreshImage() {
 
 // Below a zoom of 1 the picture is reduced once per zoom by the editor's own
 // engine (box averages for strong reductions), turned top-down on the way.
+// The first frame at a new zoom samples the full picture directly; the
+// reduction is made right after it and replaces it.
 const QImage& CVelmoraView::displayImage() {
     if (zoom_ >= 1.0 || frame_.isNull()) {
         return frame_;
     }
     if (reducedZoom_ != zoom_) {
-        reduced_ = QImage();
-        DibHeader* header = nullptr;
-        DibBits* bits = reducedBits_;
-        reducedBits_ = nullptr;
-        const ImageView image = doc_->GetImage();
-        if (TransformImage(image.header, image.bits, &header, &bits,
-                           Transform2x2{zoom_, 0, 0, -zoom_})) {
-            reducedBits_ = bits;
-            reduced_ =
-                QImage(bits, header->biWidth, header->biHeight,
-                       static_cast<qsizetype>(dibStride24(header->biWidth)), QImage::Format_BGR888);
+        if (!reductionPending_) {
+            reductionPending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                reductionPending_ = false;
+                buildReduction();
+            });
         }
-        reducedZoom_ = zoom_;
+        return frame_;
     }
     return reduced_.isNull() ? frame_ : reduced_;
+}
+
+void CVelmoraView::buildReduction() {
+    if (zoom_ >= 1.0 || frame_.isNull() || reducedZoom_ == zoom_) {
+        return;
+    }
+    reduced_ = QImage();
+    DibHeader* header = nullptr;
+    DibBits* bits = reducedBits_;
+    reducedBits_ = nullptr;
+    const ImageView image = doc_->GetImage();
+    if (image.bits && TransformImage(image.header, image.bits, &header, &bits,
+                                     Transform2x2{zoom_, 0, 0, -zoom_})) {
+        reducedBits_ = bits;
+        reduced_ =
+            QImage(bits, header->biWidth, header->biHeight,
+                   static_cast<qsizetype>(dibStride24(header->biWidth)), QImage::Format_BGR888);
+    }
+    reducedZoom_ = zoom_;
+    viewport()->update();
 }
 
 QPoint CVelmoraView::scrollPosition() const {

@@ -104,6 +104,7 @@ private:
     void updateScrollBars();
     void refreshImage();
     const QImage& displayImage();
+    void buildReduction();
     void afterZoom();
     // The image pixel (display rows, from the top) under a viewport point.
     QPointF toImage(const QPointF& p) const;
@@ -141,6 +142,7 @@ private:
     QImage reduced_;
     DibBits* reducedBits_ = nullptr;
     double reducedZoom_ = 0;
+    bool reductionPending_ = false;
 };
 
 } // namespace velmora
