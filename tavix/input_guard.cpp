@@ -913,16 +913,23 @@ size_t gifLoadableLength(const uint8_t* data, size_t size) {
     while (at < size) {
         const uint8_t block = data[at++];
         if (block == 0x21) {
-            // An extension: a label, then sub-blocks up to the empty one.
-            ++at;
+            // An extension: a label, then sub-blocks up to the empty one; the
+            // loader reads a graphic control extension as six bytes (a size
+            // of four, four bytes and the terminator), whatever they say.
             bool ended = false;
-            while (at < size) {
-                const size_t length = data[at++];
-                if (length == 0) {
-                    ended = true;
-                    break;
+            if (at < size && data[at] == 0xF9) {
+                at += 7;
+                ended = at <= size;
+            } else {
+                ++at;
+                while (at < size) {
+                    const size_t length = data[at++];
+                    if (length == 0) {
+                        ended = true;
+                        break;
+                    }
+                    at += length;
                 }
-                at += length;
             }
             // A file that ends in an extension or right after one is taken
             // for one cut short.

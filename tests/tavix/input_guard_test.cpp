@@ -1043,6 +1043,21 @@ TEST(ReaderLimits, GifLoaderIsGivenTheFirstFrameOnlyWhenItIsWhole) {
     EXPECT_EQ(tavix::gifLoadableLength(full.data(), full.size()), 0u);
     full.push_back(0x3B);
     EXPECT_EQ(tavix::gifLoadableLength(full.data(), full.size()), full.size());
+    // A graphic control extension is read as its usual six bytes, whatever
+    // they say: one of other sizes puts the loader off the frame.
+    for (const auto& [extension, whole] :
+         {std::pair{Bytes{0x21, 0xF9, 4, 0, 0, 0, 0, 0}, true},
+          {Bytes{0x21, 0xF9, 4, 0, 0, 0, 0, 0x2C}, true}, // the terminator is not looked at
+          {Bytes{0x21, 0xF9, 5, 0, 0, 0, 0, 0, 0}, false},
+          {Bytes{0x21, 0xF9, 4, 0, 0, 0, 0, 2, 0xAA, 0xBB, 0}, false},
+          {Bytes{0x21, 0xFE, 3, 'a', 'b', 'c', 0}, true}}) {
+        Bytes b = gifScreen(6, 5);
+        append(b, extension);
+        appendGifFrame(b, 0, 0, 6, 5);
+        append(b, gifData(30));
+        b.push_back(0x3B);
+        EXPECT_EQ(safe(IL_GIF, b), whole) << extension.size();
+    }
     // The first code after a clear code must not end the frame.
     Bytes clearLast = gifScreen(6, 5);
     appendGifFrame(clearLast, 0, 0, 1, 1);
