@@ -92,11 +92,21 @@ void ThumbnailWorkers::run(std::unique_ptr<IconMaker> maker) {
 }
 
 void ThumbnailWorkers::deliver() {
+    // A few results at a time, so that the user-interface thread gets back to
+    // its other events between them.
+    constexpr size_t kMostAtOnce = 8;
     std::vector<Result> ready;
+    bool again = false;
     {
         std::lock_guard<std::mutex> hold(mutex_);
-        ready.swap(results_);
-        deliveryPosted_ = false;
+        const size_t n = std::min(kMostAtOnce, results_.size());
+        ready.assign(results_.begin(), results_.begin() + static_cast<std::ptrdiff_t>(n));
+        results_.erase(results_.begin(), results_.begin() + static_cast<std::ptrdiff_t>(n));
+        again = !results_.empty();
+        deliveryPosted_ = again;
+    }
+    if (again) {
+        QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
     }
     for (size_t i = 0; i < ready.size(); ++i) {
         --pending_;
