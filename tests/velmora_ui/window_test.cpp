@@ -199,9 +199,9 @@ private slots:
     }
 
     void dragScrollsTheZoomedPicture() {
-        const std::string photo = writePhoto(dir_, "drag.png", 1600, 1200);
+        const std::string photo = writePhoto(dir_, "drag.png", 1000, 800);
         Session s({photo});
-        s.frame->resize(700, 600);
+        s.frame->resize(600, 500);
         QCoreApplication::processEvents();
         QVERIFY(s.run(kCmdActualPixels));
         QVERIFY(s.view()->hScrollNeeded() && s.view()->vScrollNeeded());
@@ -247,7 +247,7 @@ private slots:
     }
 
     void escCancelsARotationAndClosingStopsOne() {
-        const std::string photo = writePhoto(dir_, "cancel.png", 3000, 2000);
+        const std::string photo = writePhoto(dir_, "cancel.png", 1500, 1000);
         Session s({photo});
         const ImageView before = s.doc()->GetImage();
         QSignalSpy done(s.view(), &CVelmoraView::operationFinished);
@@ -260,7 +260,7 @@ private slots:
         QVERIFY(s.finished(done));
         QCOMPARE(done.first().first().toBool(), false);
         QCOMPARE(s.doc()->GetImage().bits, before.bits);
-        QCOMPARE(s.pane(1), QString("3000x2000x24"));
+        QCOMPARE(s.pane(1), QString("1500x1000x24"));
 
         // Closing while a rotation runs: it stops, nothing is asked (the
         // document holds no unsaved change of its own) and the window closes.
