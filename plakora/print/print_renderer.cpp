@@ -1,12 +1,12 @@
 #include "plakora/print/print_renderer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "plakora/print/image_prefetch.h"
 #include "plakora/print/printer_setup.h"
 #include "plakora/print/strings.h"
 #include "plakora/selection/image_loader.h"
@@ -44,11 +44,6 @@ std::string fileName(const char* path) {
     return slash ? slash + 1 : path;
 }
 
-bool fileExists(const char* path) {
-    struct stat st {};
-    return ::stat(path, &st) == 0;
-}
-
 } // namespace
 
 PrintRenderer::PrintRenderer(platform::PrintDevice& device, const PrinterMetrics& metrics,
@@ -57,6 +52,13 @@ PrintRenderer::PrintRenderer(platform::PrintDevice& device, const PrinterMetrics
 
 PrintRenderer::PrintRenderer(const PrinterSetup& setup, PrintObserver* observer)
     : PrintRenderer(*setup.device(), setup.metrics(), observer) {}
+
+PrintRenderer::~PrintRenderer() = default;
+
+bool PrintRenderer::pipelined() const {
+    const int threads = threads_ > 0 ? threads_ : usablePrintThreads();
+    return threads > 1;
+}
 
 void PrintRenderer::ResampledSize(uint64_t resizeBuffer, int W, int H, double targetWidth,
                                   double targetHeight, int& width, int& height, bool* stretched) {
@@ -116,6 +118,7 @@ PrintResult PrintRenderer::printJob(PrintJob& job, const PrintOptions& options) 
     cancelled_ = false;
     failed_.clear();
     method_ = options.resizeMethod;
+    threads_ = options.threads;
     const int quality = std::clamp(options.quality, 1, 100);
     resizeBuffer_ =
         static_cast<uint64_t>(quality / 100.0 * static_cast<double>(options.memoryBudget));
@@ -136,9 +139,25 @@ PrintResult PrintRenderer::printJob(PrintJob& job, const PrintOptions& options) 
         return result;
     }
 
+    // The next image is prepared across the page ends too; whatever is still
+    // pending when the document stops is dropped.
+    struct JobScope {
+        PrintRenderer& r;
+        ~JobScope() {
+            r.prefetch_.reset();
+            r.printingJob_ = false;
+        }
+    } scope{*this};
+    printingJob_ = true;
+    if (pipelined()) {
+        prefetch_ = std::make_unique<ImagePrefetch>(
+            PrepareSettings{metrics_, resizeBuffer_, method_});
+    }
+
     bool lastPageEnded = false;
     for (int p = 0; p < job.pageCount(); ++p) {
         if (!device_.startPage()) {
+            prefetch_.reset();
             deviceFailed(kStrStartPageFailed);
             device_.abortDoc();
             result.failedImages = failed_;
@@ -178,6 +197,12 @@ bool PrintRenderer::printPage(PrintJob& job, int pageIndex) {
     if (pageIndex < 0 || pageIndex >= job.pageCount()) {
         return !isCancelled();
     }
+    // A page printed on its own prepares ahead only within itself.
+    const bool ownPrefetch = !printingJob_ && !prefetch_ && pipelined();
+    if (ownPrefetch) {
+        prefetch_ = std::make_unique<ImagePrefetch>(
+            PrepareSettings{metrics_, resizeBuffer_, method_});
+    }
     PrintPage& page = job.pages()[static_cast<size_t>(pageIndex)];
     lineTitle_ =
         std::string(loadString(page.size() == 1 ? kStrResizingImage : kStrResizingImages)) +
@@ -190,7 +215,25 @@ bool PrintRenderer::printPage(PrintJob& job, int pageIndex) {
             observer_->dispatchMessages();
         }
     }
-    for (ImageEntry& entry : page.entries()) {
+    // The image printed after the one at `index`: the next of this page, or
+    // within a job the first of the following pages that has any.
+    auto nextAfter = [&](size_t index) -> const ImageEntry* {
+        if (index + 1 < page.size()) {
+            return &page.entries()[index + 1];
+        }
+        if (!printingJob_) {
+            return nullptr;
+        }
+        for (int p = pageIndex + 1; p < job.pageCount(); ++p) {
+            const PrintPage& later = job.pages()[static_cast<size_t>(p)];
+            if (later.size() > 0) {
+                return &later.entries()[0];
+            }
+        }
+        return nullptr;
+    };
+    for (size_t i = 0; i < page.size(); ++i) {
+        ImageEntry& entry = page.entries()[i];
         if (isCancelled()) {
             break;
         }
@@ -201,7 +244,7 @@ bool PrintRenderer::printPage(PrintJob& job, int pageIndex) {
                     kLabelPage, formatString(kStrPrintPageOf, pageIndex + 1, job.pageCount()));
             }
         }
-        printImage(job, entry, pageIndex);
+        printImage(entry, nextAfter(i));
         if (cancelled_) {
             break;
         }
@@ -210,10 +253,24 @@ bool PrintRenderer::printPage(PrintJob& job, int pageIndex) {
         }
     }
     progress(0);
-    return !isCancelled();
+    const bool cancelled = isCancelled();
+    if (prefetch_ && (cancelled || ownPrefetch)) {
+        // What was read ahead is not needed any more.
+        prefetch_->drop();
+    }
+    if (ownPrefetch) {
+        prefetch_.reset();
+    }
+    return !cancelled;
 }
 
-bool PrintRenderer::printImage(PrintJob& /*job*/, ImageEntry& entry, int /*pageIndex*/) {
+void PrintRenderer::startNext(const ImageEntry* next, bool fullHeld, size_t resampledHeld) {
+    if (prefetch_ && next) {
+        prefetch_->start(PrepareRequest::of(*next), fullHeld, resampledHeld);
+    }
+}
+
+bool PrintRenderer::printImage(ImageEntry& entry, const ImageEntry* next) {
     auto imageFailed = [&](int stringId) {
         platform::showMessage(stringId, formatString(stringId, entry.path),
                               platform::MessageIcon::Error);
@@ -222,37 +279,42 @@ bool PrintRenderer::printImage(PrintJob& /*job*/, ImageEntry& entry, int /*pageI
         progress(imagesDone_ * 100 / imagesOnPage_);
     };
 
+    const PrepareSettings settings{metrics_, resizeBuffer_, method_};
+    // An image read ahead is taken as it comes; any other one read here and now.
+    const bool ahead = prefetch_ && prefetch_->pending() == &entry;
+    if (prefetch_ && !ahead) {
+        prefetch_->drop();
+    }
+    PreparedImage here;
+    PreparedImage* loaded = &here;
+    if (ahead) {
+        loaded = &prefetch_->waitLoaded();
+    } else {
+        loadImage(PrepareRequest::of(entry), settings, here);
+    }
+
+    // A file that is gone or damaged leaves the entry exactly as it was.
+    if (loaded->outcome != PreparedImage::Outcome::Ready) {
+        const bool missing = loaded->outcome == PreparedImage::Outcome::Missing;
+        if (ahead) {
+            here = prefetch_->take();
+        }
+        startNext(next, false, 0);
+        imageFailed(missing ? kStrFileMissing : kStrImageUnreadable);
+        return false;
+    }
+
     // A reduced working copy is set aside while the full image is printed.
-    // The file is read before anything of the entry changes, so a file that
-    // is gone or damaged leaves the entry exactly as it was.
-    const bool reduced = !entry.pixels || entry.header.header.biWidth != entry.fullWidth ||
-                         entry.header.header.biHeight != entry.fullHeight;
+    const bool reduced = loaded->reloaded;
     ImageEntry kept;
     if (reduced) {
-        DibInfo info{};
-        DibBits* bits = nullptr;
-        uint8_t allocatedHere = 0;
-        int32_t loadedWidth = 0, loadedHeight = 0;
-        PreviewImage out;
-        out.header = &info;
-        out.bits = &bits;
-        out.allocatedHere = &allocatedHere;
-        out.fullWidth = &loadedWidth;
-        out.fullHeight = &loadedHeight;
-        // The full image comes already in its stored rotation: a JPEG file is
-        // decoded straight into the turned block, so no unturned copy is held
-        // beside it. Its size is then the current orientation's.
-        if (!LoadFullImageTurned(entry.path, entry.rotation & 3, out)) {
-            imageFailed(fileExists(entry.path) ? kStrImageUnreadable : kStrFileMissing);
-            return false;
-        }
         entry.freePreview();
         kept = entry;
-        entry.header = info;
-        entry.pixels = bits;
-        entry.pixelsOwned = allocatedHere;
-        entry.fullWidth = loadedWidth;
-        entry.fullHeight = loadedHeight;
+        entry.header = loaded->full;
+        entry.pixels = std::exchange(loaded->fullBits, nullptr);
+        entry.pixelsOwned = loaded->fullOwned;
+        entry.fullWidth = loaded->fullWidth;
+        entry.fullHeight = loaded->fullHeight;
         entry.pixelSize = pixelBytes(entry.header.header);
         entry.aspect = kept.aspect;
     }
@@ -263,54 +325,66 @@ bool PrintRenderer::printImage(PrintJob& /*job*/, ImageEntry& entry, int /*pageI
         }
     };
 
-    double left = entry.left, top = entry.top, width = entry.width, height = entry.height;
-    if (metrics_.axisRatio != 0) {
-        if (metrics_.stretchedAxis == Axis::Vertical) {
-            top *= metrics_.axisRatio;
-            height *= metrics_.axisRatio;
-        } else {
-            left *= metrics_.axisRatio;
-            width *= metrics_.axisRatio;
+    PreparedImage prepared;
+    bool stopped = false;
+    if (ahead) {
+        // The resampler's reports of the image read ahead, in the order it
+        // gave them, as if it ran now: a cancel stops it at the same point.
+        int percent = 0;
+        while (prefetch_->nextPercent(percent)) {
+            if (ResampleProgress(percent)) {
+                stopped = true;
+                prefetch_->drop();
+                break;
+            }
         }
+        if (!stopped) {
+            prepared = prefetch_->take();
+        }
+    } else {
+        prepared = std::move(here);
+        ActiveRenderer active(this);
+        resampleImage(entry.header.header, entry.pixels, settings, resampleProgressThunk, nullptr,
+                      prepared);
+    }
+    if (prepared.noMemory) {
+        restore();
+        startNext(next, false, 0);
+        imageFailed(kStrImageNoMemory);
+        return false;
+    }
+    if ((stopped || prepared.resampled) && isCancelled()) {
+        // Not drawn; the entry keeps the full image it holds now.
+        prepared.release();
+        if (reduced) {
+            kept.freePixels();
+        }
+        return false;
     }
 
-    const int W = entry.header.header.biWidth;
-    const int H = entry.header.header.biHeight;
-    int rw = 0, rh = 0;
-    bool stretched = false;
-    ResampledSize(resizeBuffer_, W, H, width, height, rw, rh, &stretched);
-
+    // The next image is read and resampled while this one is drawn.
+    startNext(next, reduced, prepared.resampledBytes);
+    DibInfo header = entry.header;
+    restore();
+    if (prefetch_) {
+        prefetch_->fullReleased();
+    }
     bool drawn = true;
-    if (rw > 0 && rh > 0 && W > 0 && H > 0) {
-        auto* resampled = static_cast<DibBits*>(std::malloc(dibImageBytes(rw, rh, 24)));
-        if (!resampled) {
-            restore();
-            imageFailed(kStrImageNoMemory);
-            return false;
-        }
-        {
-            ActiveRenderer active(this);
-            ResizeImage(entry.pixels, W, H, resampled, rh, rw, method_, resampleProgressThunk);
-        }
-        if (isCancelled()) {
-            // Not drawn; the entry keeps the full image it holds now.
-            std::free(resampled);
-            if (reduced) {
-                kept.freePixels();
-            }
-            return false;
-        }
-        DibInfo header = entry.header;
+    if (prepared.resampled) {
+        const int rw = prepared.resampledWidth, rh = prepared.resampledHeight;
         dibMake24Bit(header.header, rw, rh);
-        if (stretched) {
-            drawn = device_.stretchDib(static_cast<int>(left), static_cast<int>(top),
-                                       static_cast<int>(width), static_cast<int>(height),
-                                       header.header, resampled);
+        const int left = static_cast<int>(prepared.left), top = static_cast<int>(prepared.top);
+        if (prepared.stretched) {
+            drawn = device_.stretchDib(left, top, static_cast<int>(prepared.width),
+                                       static_cast<int>(prepared.height), header.header,
+                                       prepared.resampled);
         } else {
-            drawn = device_.setDib(static_cast<int>(left), static_cast<int>(top), header.header,
-                                   resampled);
+            drawn = device_.setDib(left, top, header.header, prepared.resampled);
         }
-        std::free(resampled);
+        prepared.releaseResampled();
+        if (prefetch_) {
+            prefetch_->resampledReleased();
+        }
     }
     if (!drawn) {
         // The printer refused the picture: the page goes out without it, and
@@ -319,7 +393,6 @@ bool PrintRenderer::printImage(PrintJob& /*job*/, ImageEntry& entry, int /*pageI
     }
     ++imagesDone_;
     progress(imagesDone_ * 100 / imagesOnPage_);
-    restore();
     return drawn;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 namespace plakora {
 
 class PrinterSetup;
+class ImagePrefetch;
+struct PreparedImage;
 
 // Labels of the progress window.
 constexpr int kLabelLoading = 1043; // "Loading images...", hidden while printing
@@ -41,6 +44,11 @@ struct PrintOptions {
     int quality = 80;          // 1 to 100: percent of the memory budget for one resampled image
     int resizeMethod = 1;      // 0 nearest, 1 linear, 2 prediction
     uint64_t memoryBudget = 0; // PrinterSetup::MemoryBudget of the job
+    // 1: every image is read, resampled and drawn in turn on the calling
+    // thread. Otherwise (0: as many as the process may run on) the next image
+    // is read and resampled on a worker thread while the current one is
+    // drawn; the pages, the progress and the outcome are the same.
+    int threads = 0;
 };
 
 struct PrintResult {
@@ -57,6 +65,7 @@ class PrintRenderer {
 public:
     PrintRenderer(platform::PrintDevice& device, const PrinterMetrics& metrics,
                   PrintObserver* observer = nullptr);
+    ~PrintRenderer();
     // With the set-up's device and metrics (it must have a device).
     explicit PrintRenderer(const PrinterSetup& setup, PrintObserver* observer = nullptr);
 
@@ -77,6 +86,8 @@ public:
     void setResizeBuffer(uint64_t bytes) { resizeBuffer_ = bytes; }
     uint64_t resizeBuffer() const { return resizeBuffer_; }
     void setResizeMethod(int method) { method_ = method; }
+    // As PrintOptions::threads, for printPage on its own.
+    void setThreads(int threads) { threads_ = threads; }
 
     // The resampled size of an image of W x H pixels for a target of
     // targetWidth x targetHeight dots; sets *stretched when the buffer is too
@@ -87,7 +98,11 @@ public:
 private:
     bool isCancelled();
     void progress(int percent);
-    bool printImage(PrintJob& job, ImageEntry& entry, int pageIndex);
+    // Prints one image; `next` is the image printed after it, if any, whose
+    // reading and resampling may start while this one is drawn.
+    bool printImage(ImageEntry& entry, const ImageEntry* next);
+    void startNext(const ImageEntry* next, bool fullHeld, size_t resampledHeld);
+    bool pipelined() const;
     // Shows the message of a failed document or page call with the device's reason.
     void deviceFailed(int stringId);
 
@@ -96,6 +111,9 @@ private:
     PrintObserver* observer_;
     uint64_t resizeBuffer_ = 0;
     int method_ = 1;
+    int threads_ = 0;
+    bool printingJob_ = false;          // printPage runs within printJob
+    std::unique_ptr<ImagePrefetch> prefetch_; // while a pipelined print runs
     int imagesDone_ = 0;
     int imagesOnPage_ = 1;
     bool cancelled_ = false;
