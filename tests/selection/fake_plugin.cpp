@@ -15,8 +15,8 @@ namespace {
 template <class Base>
 class Counted : public Base {
 public:
-    explicit Counted(Plugin* owner) : owner_(owner) { ++owner_->live_; }
-    virtual ~Counted() { --owner_->live_; }
+    explicit Counted(Plugin* owner) : live_(owner->live_) { ++*live_; }
+    virtual ~Counted() { --*live_; }
     HRESULT QueryInterface(const void*, void**) override { return E_FAIL; }
     uint32_t AddRef() override { return ++refs_; }
     uint32_t Release() override {
@@ -28,7 +28,7 @@ public:
     }
 
 private:
-    Plugin* owner_;
+    std::shared_ptr<int> live_;
     uint32_t refs_ = 1;
 };
 

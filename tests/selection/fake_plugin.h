@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,8 @@ public:
     int failMakeItemAfter = -1; // MakeItem fails once this many have succeeded
     bool failEnumeration = false;
     bool reverseEnumeration = false; // lists a folder from the last name to the first
-    std::string watched; // the path last given to WatchFolder
-    int liveObjects() const { return live_; }
+    std::string watched;             // the path last given to WatchFolder
+    int liveObjects() const { return *live_; }
 
     navlet::HRESULT WatchFolder(navlet::Folder* folder) override;
     navlet::HRESULT HasFolderChanged(uint8_t* changed) override;
@@ -104,8 +105,9 @@ public:
                        navlet::WindowHandle) override;
     void Destroy(uint32_t) override {}
 
-    // For the objects below.
-    int live_ = 0;
+    // Folder and item objects alive; shared with them, since they may outlive
+    // the plug-in as the real ones do.
+    std::shared_ptr<int> live_ = std::make_shared<int>(0);
     std::string root_;
 };
 

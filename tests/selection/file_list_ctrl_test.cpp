@@ -264,6 +264,16 @@ private slots:
         QCOMPARE(print.GetItemPath(1), path("a.png"));
     }
 
+    void thePrintListOutlivesTheListWhoseModelItShares() {
+        auto print = std::make_unique<CFileListCtrl>();
+        print->Initialise(ListMode::PrintList, list_->model());
+        QVERIFY(print->AddFile(path("a.png")));
+        list_.reset(); // the model and the plug-in go with it
+        QVERIFY(!print->AddFile(path("b.jpg")));
+        QCOMPARE(print->count(), 1);
+        print.reset(); // releases its row without the model
+    }
+
     void dropsOnThePrintListAddImagesAndPassProjectsOn() {
         plakora::CFileListCtrl print;
         print.Initialise(ListMode::PrintList, list_->model());

@@ -137,7 +137,7 @@ CFileListCtrl::~CFileListCtrl() {
     }
     Clear();
     if (ownsModel_) {
-        delete model_;
+        delete model_.data();
     }
 }
 

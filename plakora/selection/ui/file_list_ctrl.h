@@ -145,7 +145,8 @@ private:
     bool fileOperationsAvailable(const FileListEntry& entry) const;
 
     ListMode mode_ = ListMode::Browse;
-    CFolderModel* model_ = nullptr;
+    // The print list shares the folder list's model, which may go first.
+    QPointer<CFolderModel> model_;
     bool ownsModel_ = false;
     std::vector<FileListEntry> entries_;
     ThumbnailImageList thumbnails_;
