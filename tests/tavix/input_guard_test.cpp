@@ -1218,11 +1218,10 @@ TEST(ReaderLimits, OtherLoadersDeclaredSizes) {
         put16le(b, 14, height);
         b[16] = bits;
         const size_t packets = (size_t{width} * height + 127) / 128;
-        for (size_t i = 0; i < packets; ++i) {
-            b.push_back(0xFF);
-            for (int k = 0; k < bits / 8; ++k) {
-                b.push_back(0x11);
-            }
+        const size_t packetBytes = 1 + size_t{bits} / 8;
+        b.resize(18 + packets * packetBytes, 0x11);
+        for (size_t at = 18; at < b.size(); at += packetBytes) {
+            b[at] = 0xFF;
         }
         return b;
     };
