@@ -319,7 +319,7 @@ void CMainFrame::createActions() {
          tr("&Previous image"),
          tr("Show the previous image of the batch"),
          tr("Previous"),
-         {K(Qt::Key_PageUp)},
+         {},
          themed(this, "go-previous", QStyle::SP_ArrowLeft)},
         [this] { OnPrevious(); }, [this] { return doc_->CanPrevious(); });
     r.add(
@@ -327,7 +327,7 @@ void CMainFrame::createActions() {
          tr("&Next image"),
          tr("Show the next image of the batch"),
          tr("Next"),
-         {K(Qt::Key_PageDown)},
+         {},
          themed(this, "go-next", QStyle::SP_ArrowRight)},
         [this] { OnNext(); }, [this] { return doc_->CanNext(); });
     r.add({kCmdHelpContents,
