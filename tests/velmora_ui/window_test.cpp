@@ -3,7 +3,7 @@
 // long operations on the worker with Esc and closing, the question before
 // discarding changes, the dialogs, a whole editing session checked with an
 // independent decoder, a save onto a full disk, printing and the hand-off
-// with Plakora both ways.
+// with Plakora both ways, against Plakora's own receiver.
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,8 +11,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,6 +24,7 @@
 #include <fstream>
 #include <memory>
 
+#include "plakora/app/image_saved_receiver.h"
 #include "platform/message_box.h"
 #include "tavix/tavix.h"
 #include "test_support.h"
@@ -555,16 +554,10 @@ private slots:
                 out << p << "\n";
             }
         }
-        // A small receiver where Plakora's window listens.
-        QLocalServer receiver;
-        QLocalServer::removeServer(ImageSavedSocketPath(4711));
-        QVERIFY(receiver.listen(ImageSavedSocketPath(4711)));
-        QByteArray received;
-        connect(&receiver, &QLocalServer::newConnection, this, [&] {
-            QLocalSocket* c = receiver.nextPendingConnection();
-            connect(c, &QLocalSocket::readyRead, this,
-                    [&received, c] { received += c->readAll(); });
-        });
+        // Plakora's own receiver listens where its window handle points.
+        plakora::ImageSavedReceiver receiver;
+        QVERIFY(receiver.listen(4711));
+        QSignalSpy saved(&receiver, &plakora::ImageSavedReceiver::imageSaved);
 
         Session s({"\\w", "4711", "\\B", list});
         QVERIFY(!QFileInfo::exists(QString::fromStdString(list)));
@@ -582,7 +575,7 @@ private slots:
         QVERIFY(s.run(kCmdRotate90));
         QVERIFY(s.finished(done));
         QVERIFY(s.run(kCmdSave));
-        QTRY_VERIFY_WITH_TIMEOUT(received.contains("1357"), 5000);
+        QVERIFY(!saved.isEmpty() || saved.wait(5000));
 
         QString program;
         QStringList args;
