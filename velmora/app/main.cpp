@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora"));
     QApplication::setDesktopFileName(QStringLiteral("velmora"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("applications-graphics")));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("applications-graphics"),
+                         QIcon::fromTheme(QStringLiteral("image-x-generic"))));
     velmora::InstallVelmoraMessageBoxes();
 
     std::vector<std::string> args(argv + 1, argv + argc);
