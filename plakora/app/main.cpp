@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plakora/app/plakora_app.h"
+#include "plakora/app/startup_timings.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void printHelp() {
 } // namespace
 
 int main(int argc, char** argv) {
+    plakora::StartupTimings::markProgramStart();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             printHelp();

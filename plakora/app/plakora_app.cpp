@@ -13,6 +13,7 @@
 
 #include "plakora/app/image_saved_receiver.h"
 #include "plakora/app/news_window.h"
+#include "plakora/app/startup_timings.h"
 #include "plakora/dialogs/plakora_about.h"
 #include "plakora/ui/files_page.h"
 #include "plakora/ui/printer_wizard.h"
@@ -125,7 +126,14 @@ bool CPlakoraApp::InitInstance() {
     if (withImages) {
         wizard_->filesPage()->LoadStartupImages(commandLine_.folder, commandLine_.paths);
     }
+    if (withImages && StartupTimings::requested()) {
+        timings_ = std::make_unique<StartupTimings>();
+        timings_->loaded();
+    }
     wizard_->open(withImages);
+    if (timings_) {
+        timings_->watch(wizard_.get());
+    }
     return true;
 }
 
@@ -143,6 +151,7 @@ void CPlakoraApp::ExitInstance() {
         return;
     }
     started_ = false;
+    timings_.reset();
     receiver_.reset();
     helpMenu_.reset();
     wizard_.reset();

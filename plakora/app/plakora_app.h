@@ -18,6 +18,7 @@ class QMenu;
 namespace plakora {
 
 class CPrinterWizard;
+class StartupTimings;
 class ImageSavedReceiver;
 
 // Message boxes of the program: the platform's messages shown as Qt message
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<CPrinterWizard> wizard_;
     std::unique_ptr<QMenu> helpMenu_;
     std::unique_ptr<ImageSavedReceiver> receiver_;
+    std::unique_ptr<StartupTimings> timings_; // QUORVELLE_REPORT_TIMINGS=1 only
     bool started_ = false;
 };
 

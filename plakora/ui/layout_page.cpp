@@ -191,7 +191,12 @@ public:
         post([p = page_, page, image] { p->arrangedImage_ = std::make_pair(page, image); });
     }
     void arrangeDone() override {
-        post([p = page_] { p->finishArrange(); });
+        const auto end = std::chrono::steady_clock::now();
+        post([p = page_, end] {
+            p->lastArrangeMs_ =
+                std::chrono::duration<double, std::milli>(end - p->arrangeStart_).count();
+            p->finishArrange();
+        });
     }
 
 private:
@@ -656,6 +661,7 @@ void CLayoutPage::toggleArrange() {
     preview_->setFrozen(true);
     setEditingEnabled(false);
     arrangedImage_.reset();
+    arrangeStart_ = std::chrono::steady_clock::now();
     if (!worker_.start(options, editor_.metrics(), at, *bridge_)) {
         editor_.arranging = false;
         preview_->setFrozen(false);

@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QWizardPage>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,6 +72,8 @@ public:
     void toggleArrange();
     // Asks a running arranger to stop and waits for it.
     void stopArrangerAndWait();
+    // Milliseconds the last arranger run took on its thread.
+    double lastArrangeMs() const { return lastArrangeMs_; }
     // Prints the job; true when the document was printed to its end.
     bool printJob();
     // An empty job with its first page current (the wizard starts over).
@@ -117,6 +120,8 @@ private:
     ArrangeWorker worker_;
     std::unique_ptr<Bridge> bridge_;
     std::optional<std::pair<int, int>> arrangedImage_;
+    std::chrono::steady_clock::time_point arrangeStart_;
+    double lastArrangeMs_ = 0;
 
     bool initialised_ = false;
     bool updating_ = false;
