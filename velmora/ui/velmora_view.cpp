@@ -380,13 +380,14 @@ void CVelmoraView::finishOperation(bool ok, DibHeader* header, DibBits* bits) {
         delete worker_;
         worker_ = nullptr;
     }
-    const bool cancelled = !operationRunning_;
+    // Esc stops the interpolating paths at their next column (the engine then
+    // fails); what the engine finished is committed unless the window closes.
     operationRunning_ = false;
     if (statusBar_) {
         statusBar_->ShowProgress(false);
     }
     bool committed = false;
-    if (ok && bits && !cancelled && !closing_) {
+    if (ok && bits && !closing_) {
         committed = doc_->Commit(*header, bits);
     } else {
         FreeEditorBits(bits);
