@@ -1,5 +1,7 @@
 #include "plakora/print/auto_arranger.h"
 
+#include "plakora/print/image_prefetch.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -871,8 +873,20 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
     // Resuming goes straight down the path to a known layout: on it, this
     // depth starts at the path's point, in the path's turn.
     size_t first = 0;
+    size_t end = points.size();
     bool skipUnturned = false;
-    if (resuming_) {
+    bool keepTurn = false;
+    if (static_cast<size_t>(k) < taskDepth_) {
+        // Above a thread's sub-tree only the branch leading to it is taken.
+        const PathStep& step = taskPath_[static_cast<size_t>(k)];
+        if (step.turned && !cell.rotated) {
+            skipUnturned = true;
+        } else {
+            first = step.point;
+            end = std::min(end, first + 1);
+            keepTurn = true;
+        }
+    } else if (resuming_) {
         const PathStep& step = resumePath_[static_cast<size_t>(k)];
         if (step.turned && !cell.rotated) {
             skipUnturned = true;
@@ -881,11 +895,11 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
             resuming_ = !last;
         }
     }
-    for (size_t index = skipUnturned ? points.size() : first; index < points.size(); ++index) {
+    for (size_t index = skipUnturned ? end : first; index < end; ++index) {
         const CandidatePoint& p = points[index];
         path_[static_cast<size_t>(k)].point = index;
-        if (stop_.load(std::memory_order_relaxed)) {
-            halted_ = true;
+        if (share_ ? pollShare() : stop_.load(std::memory_order_relaxed)) {
+            halted_ = halted_ || !share_;
             return false;
         }
         const int32_t right = p.x + w;
@@ -930,6 +944,11 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
                 for (size_t d = 0; d < cells_.size(); ++d) {
                     path_[d].turned = cells_[d].rotated;
                 }
+            }
+            if (share_) {
+                shareLayout(cost);
+            }
+            if (firstOnly_) {
                 return false;
             }
             continue;
@@ -951,6 +970,14 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
              (!laterCellsFit(k, maxRight, maxBottom, costCap_) ||
               !someExtentHolds(true, static_cast<size_t>(k) + 1, maxRight, maxBottom) ||
               !someExtentHolds(false, static_cast<size_t>(k) + 1, maxRight, maxBottom)))) {
+            continue;
+        }
+        if (collecting_ && static_cast<size_t>(k) == collectDepth_) {
+            std::vector<PathStep>& branch = collected_->emplace_back(path_.begin(),
+                                                                     path_.begin() + k + 1);
+            for (size_t d = 0; d < branch.size(); ++d) {
+                branch[d].turned = cells_[d].rotated;
+            }
             continue;
         }
         maxRightAt_[static_cast<size_t>(k)] = maxRight;
@@ -1011,7 +1038,7 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
             return false;
         }
     }
-    if (!cell.rotated && allowRotation_) {
+    if (!cell.rotated && allowRotation_ && !keepTurn) {
         bool identicalUnturned = false;
         for (int j = 0; j < k && !identicalUnturned; ++j) {
             const ArrangeCell& e = cells_[static_cast<size_t>(j)];
@@ -1035,7 +1062,14 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
     return true;
 }
 
+int AutoArranger::threads() const { return threads_ > 0 ? threads_ : usablePrintThreads(); }
+
 bool AutoArranger::search() {
+    // Pages of a few images are searched faster than threads start.
+    const int threads = this->threads();
+    if (threads > 1 && cells_.size() >= kLeastCellsOnThreads) {
+        return searchOnThreads(threads);
+    }
     const std::vector<CandidatePoint> origin = {CandidatePoint{0, 0}};
     halted_ = false;
     costCap_ = startCap_ > 0 ? startCap_ : int64_t{areaWidth_} + areaHeight_;

@@ -30,6 +30,22 @@ struct CandidatePoint {
 
 using CandidateSet = std::set<CandidatePoint>;
 
+struct ArrangeShare;
+
+// The stop flag: set by one thread, read by the search's threads. A copy of
+// an arranger starts with its own flag cleared.
+class StopFlag {
+public:
+    StopFlag() = default;
+    StopFlag(const StopFlag&) {}
+    StopFlag& operator=(const StopFlag&) { return *this; }
+    bool load(std::memory_order order) const { return flag_.load(order); }
+    void store(bool value, std::memory_order order) { flag_.store(value, order); }
+
+private:
+    std::atomic<bool> flag_{false};
+};
+
 // Receives the progress of the size search: n of steps passes finished.
 class ArrangeProgress {
 public:
@@ -39,7 +55,14 @@ public:
 
 class AutoArranger {
 public:
+    AutoArranger() = default;
     virtual ~AutoArranger() = default;
+
+    // The threads the search runs on: 0 (the default) for as many as the
+    // processors this process may use. The layout found is the same for any
+    // count; one thread searches on the calling thread alone.
+    void setThreads(int threads) { threads_ = threads < 0 ? 0 : threads; }
+    int threads() const;
 
     // Lays the page out in an area of the page size plus the border. True
     // when the page got a new layout; false when the images do not fit or the
@@ -59,6 +82,10 @@ public:
     const std::vector<ArrangeCell>& bestCells() const { return bestCells_; }
 
 protected:
+    // The search's threads work on copies of the arranger.
+    AutoArranger(const AutoArranger&) = default;
+    AutoArranger& operator=(const AutoArranger&) = delete;
+
     // Places every cell from the origin, leaving the cheapest layout in
     // bestCells_ (bestCost_ 0: none); false when the search was stopped. The
     // tests put the plain search in its place to hold this one to it.
@@ -80,10 +107,13 @@ protected:
     bool fixedSizes_ = true;
     bool allowRotation_ = false;
     int32_t border_ = 0;
-    std::atomic<bool> stop_{false};
+    StopFlag stop_;
     bool stopped_ = false;
+    int threads_ = 0;
 
 private:
+    friend struct ArrangeShare;
+
     void buildCells(double multiplier, bool withBorder);
     void resetSearch();
     // Returns false when the search was stopped. points are in candidate
@@ -115,6 +145,35 @@ private:
     bool resuming_ = false;
     // Set when the search saw the stop flag.
     bool halted_ = false;
+
+    // The search on several threads (parallel_arrange.cpp). The search tree
+    // is cut into the sub-trees below the branches of one depth, numbered in
+    // search order; the threads take them in that order, and of layouts of
+    // equal cost the one of the lowest number wins, as it would have been
+    // found first by one thread.
+    bool searchOnThreads(int threads);
+    // Searches the sub-tree below taskPath_ (its first taskDepth_ steps).
+    void searchTask(size_t index, const std::vector<PathStep>& prefix, bool resume);
+    // Reads the shared state at a candidate point: true when the search must
+    // end (stopped, or of no more use); otherwise it lowers costCap_ to what
+    // the layouts found by the other threads allow.
+    bool pollShare();
+    // Hands a complete layout of the given cost to the shared state.
+    void shareLayout(int64_t cost);
+    // While collecting, the search ends every branch at collectDepth_ and
+    // adds it to collected_ instead of going deeper.
+    // Pages of fewer cells are searched on the calling thread alone, and
+    // every thread is meant to have this many sub-trees to take.
+    static constexpr size_t kLeastCellsOnThreads = 4;
+    static constexpr size_t kTasksPerThread = 24;
+    bool collecting_ = false;
+    size_t collectDepth_ = 0;
+    std::vector<std::vector<PathStep>>* collected_ = nullptr;
+    // The sub-tree a thread searches: the steps it keeps to above it.
+    std::vector<PathStep> taskPath_;
+    size_t taskDepth_ = 0;
+    size_t taskIndex_ = 0;
+    ArrangeShare* share_ = nullptr;
 
     // The search's working memory, kept between searches: the candidate points
     // offered to each depth, the points it adds, and the largest right and

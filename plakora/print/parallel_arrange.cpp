@@ -1,0 +1,193 @@
+// The placement search on several threads. The tree of the one-thread search
+// is cut below the branches of one depth into sub-trees numbered in the order
+// that search meets them. The threads take the sub-trees in that order and
+// share the best layout found: a branch is left out only when it cannot beat
+// that layout, and a layout of equal cost replaces it only from an earlier
+// sub-tree. So the layout kept is the one the single thread would keep,
+// whatever the number of threads and however they run.
+#include "plakora/print/parallel_arrange.h"
+
+#include <algorithm>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+namespace plakora {
+
+bool AutoArranger::pollShare() {
+    ArrangeShare& share = *share_;
+    if (share.stop->load(std::memory_order_relaxed) ||
+        share.halted.load(std::memory_order_relaxed)) {
+        halted_ = true;
+        return true;
+    }
+    if (share.firstOnly) {
+        // A layout in an earlier sub-tree comes first whatever this one holds.
+        return share.firstTask.load(std::memory_order_relaxed) < taskIndex_;
+    }
+    costCap_ = share.capFor(taskIndex_, costCap_);
+    return false;
+}
+
+void AutoArranger::shareLayout(int64_t cost) {
+    ArrangeShare& share = *share_;
+    const std::lock_guard<std::mutex> lock(share.mutex);
+    if (share.firstOnly) {
+        if (taskIndex_ >= share.firstTask.load(std::memory_order_relaxed)) {
+            return;
+        }
+        share.firstTask.store(taskIndex_, std::memory_order_relaxed);
+        share.path = path_;
+    } else {
+        const uint64_t key = ArrangeShare::key(cost, taskIndex_);
+        if (key >= share.bestKey.load(std::memory_order_relaxed)) {
+            return;
+        }
+        share.bestKey.store(key, std::memory_order_relaxed);
+    }
+    share.cells = cells_;
+    share.cost = cost;
+}
+
+void AutoArranger::searchTask(size_t index, const std::vector<PathStep>& prefix, bool resume) {
+    static const std::vector<CandidatePoint> origin = {CandidatePoint{0, 0}};
+    for (ArrangeCell& c : cells_) {
+        c = ArrangeCell{0, 0, c.rotated ? c.height() : c.width(),
+                        c.rotated ? c.width() : c.height(), 0};
+    }
+    edgeXs_.assign(1, 0);
+    edgeYs_.assign(1, 0);
+    taskPath_ = prefix;
+    taskDepth_ = prefix.size();
+    taskIndex_ = index;
+    resuming_ = resume;
+    path_.assign(cells_.size(), PathStep{});
+    const int64_t startCap = startCap_ > 0 ? startCap_ : int64_t{areaWidth_} + areaHeight_;
+    costCap_ = share_->firstOnly ? startCap : share_->capFor(index, startCap);
+    place(0, origin);
+    resuming_ = false;
+}
+
+bool AutoArranger::searchOnThreads(int threads) {
+    const std::vector<CandidatePoint> origin = {CandidatePoint{0, 0}};
+    const size_t n = cells_.size();
+    const int64_t startCap = startCap_ > 0 ? startCap_ : int64_t{areaWidth_} + areaHeight_;
+    halted_ = false;
+    bestCells_.clear();
+    bestCost_ = 0;
+
+    // The branches of the shallowest depth that gives every thread many
+    // sub-trees, so that a few large ones do not leave the others idle. The
+    // depth stays above the last cells, whose branches are too small to be
+    // worth handing out.
+    std::vector<std::vector<PathStep>> tasks;
+    const size_t wanted = size_t(threads) * kTasksPerThread;
+    const size_t deepest = std::min<size_t>(n - 2, 6);
+    for (size_t depth = 0; depth <= deepest; ++depth) {
+        tasks.clear();
+        collecting_ = true;
+        collectDepth_ = depth;
+        collected_ = &tasks;
+        costCap_ = startCap;
+        path_.assign(n, PathStep{});
+        resuming_ = false;
+        place(0, origin);
+        collecting_ = false;
+        collected_ = nullptr;
+        if (halted_) {
+            return false;
+        }
+        if (tasks.size() >= wanted || tasks.empty()) {
+            break;
+        }
+    }
+    if (tasks.empty()) {
+        return true; // no layout at all
+    }
+
+    ArrangeShare share;
+    share.stop = &stop_;
+    share.firstOnly = firstOnly_;
+    // A search resumed at a known layout skips the sub-trees before the one
+    // holding it, which hold no layout, and goes straight to the layout in it.
+    size_t resumeTask = ArrangeShare::kNoTask;
+    // Below 0 when branch a comes before branch b in search order, over the
+    // depths both have: at each depth the unturned cell's points in order,
+    // then the turned cell's.
+    const auto compareBranches = [](const std::vector<PathStep>& a,
+                                    const std::vector<PathStep>& b, size_t depths) {
+        for (size_t d = 0; d < depths; ++d) {
+            if (a[d].turned != b[d].turned) {
+                return a[d].turned < b[d].turned ? -1 : 1;
+            }
+            if (a[d].point != b[d].point) {
+                return a[d].point < b[d].point ? -1 : 1;
+            }
+        }
+        return 0;
+    };
+    if (resumePath_.size() == n) {
+        const size_t depths = tasks.front().size();
+        size_t first = 0;
+        while (first < tasks.size() && compareBranches(tasks[first], resumePath_, depths) < 0) {
+            ++first;
+        }
+        if (first < tasks.size() && compareBranches(tasks[first], resumePath_, depths) == 0) {
+            resumeTask = first;
+        }
+        share.next.store(first, std::memory_order_relaxed);
+    }
+
+    const auto work = [&](AutoArranger& worker) {
+        for (;;) {
+            const size_t i = share.next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= tasks.size() || share.halted.load(std::memory_order_relaxed)) {
+                return;
+            }
+            if (share.firstOnly && share.firstTask.load(std::memory_order_relaxed) < i) {
+                return; // so are all later sub-trees
+            }
+            worker.searchTask(i, tasks[i], i == resumeTask);
+            if (worker.halted_) {
+                share.halted.store(true, std::memory_order_relaxed);
+                return;
+            }
+        }
+    };
+    std::vector<std::unique_ptr<AutoArranger>> workers;
+    const size_t count = std::min(size_t(threads), tasks.size());
+    for (size_t t = 0; t < count; ++t) {
+        workers.emplace_back(new AutoArranger(*this));
+        workers.back()->share_ = &share;
+        workers.back()->collected_ = nullptr;
+    }
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < count; ++t) {
+        try {
+            pool.emplace_back(work, std::ref(*workers[t]));
+        } catch (const std::system_error&) {
+            break; // the threads started, this one among them, do all the work
+        }
+    }
+    work(*workers[0]);
+    for (std::thread& thread : pool) {
+        thread.join();
+    }
+
+    if (share.halted.load(std::memory_order_relaxed)) {
+        halted_ = true;
+        return false;
+    }
+    const bool found = share.firstOnly ? share.firstTask.load() != ArrangeShare::kNoTask
+                                       : share.bestKey.load() != ArrangeShare::kNone;
+    if (found) {
+        bestCells_ = share.cells;
+        bestCost_ = static_cast<double>(share.cost);
+        if (share.firstOnly) {
+            path_ = share.path;
+        }
+    }
+    return true;
+}
+
+} // namespace plakora
