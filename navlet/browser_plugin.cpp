@@ -30,8 +30,9 @@ using ListPtr = std::unique_ptr<ItemIdList, ListDeleter>;
 std::string nameOf(IShellFolder* folder, const ItemIdList* list, uint32_t flags, bool* ok) {
     std::string buffer(kPathChars, '\0');
     *ok = SUCCEEDED(folder->GetDisplayNameOf(list, flags, buffer.data(), buffer.size()));
-    buffer.resize(std::strlen(buffer.c_str()));
-    return buffer;
+    // A copy of the name's own length: every item keeps its names, and the
+    // whole buffer's room would cost 4 KB an item in a large folder.
+    return std::string(buffer.c_str());
 }
 
 const Place* placeAt(const std::vector<Place>& places, std::string_view path) {
