@@ -452,7 +452,9 @@ private slots:
             return clickOk(d);
         });
         const std::vector<uint8_t> beforeSharpen = documentRgb(s.doc());
-        QVERIFY(s.run(kCmdSharpen));
+        done.clear();
+        QVERIFY(s.run(kCmdSharpen)); // the sharpened copy, the dialog, the blend
+        QVERIFY(s.finished(done));
         const std::vector<uint8_t> sharpened = documentRgb(s.doc());
         QVERIFY(sharpened != beforeSharpen);
 

@@ -335,8 +335,39 @@ bool CVelmoraView::IsBusy() {
 }
 
 void CVelmoraView::RunLongOperation(LongWork work) {
-    const ImageView image = doc_->GetImage();
-    if (!image.bits || worker_) {
+    // The result travels from the worker to the window's thread here.
+    struct Result {
+        DibHeader header{};
+        DibBits* bits = nullptr;
+    };
+    auto result = std::make_shared<Result>();
+    RunInBackground(
+        [work = std::move(work), result](const ProgressCallback& progress) {
+            DibHeader* header = nullptr;
+            const bool ok = work(progress, &header, &result->bits);
+            if (ok && header) {
+                result->header = *header;
+            }
+            return ok && header;
+        },
+        [this, result](bool ok) {
+            bool committed = false;
+            if (ok && result->bits) {
+                committed = doc_->Commit(result->header, result->bits);
+            } else {
+                FreeEditorBits(result->bits);
+            }
+            result->bits = nullptr;
+            if (!closing_) {
+                UpdateStatus(true);
+                emit operationFinished(committed);
+            }
+        });
+}
+
+void CVelmoraView::RunInBackground(std::function<bool(const ProgressCallback&)> work,
+                                   std::function<void(bool)> done) {
+    if (worker_) {
         return;
     }
     if (statusBar_) {
@@ -363,39 +394,27 @@ void CVelmoraView::RunLongOperation(LongWork work) {
         }
         return 0;
     };
-    worker_ = QThread::create([this, work = std::move(work), progress] {
-        DibHeader* header = nullptr;
-        DibBits* bits = nullptr;
-        const bool ok = work(progress, &header, &bits);
+    worker_ = QThread::create([this, work = std::move(work), done = std::move(done), progress] {
+        const bool ok = work(progress);
         QMetaObject::invokeMethod(
-            this, [this, ok, header, bits] { finishOperation(ok, header, bits); },
-            Qt::QueuedConnection);
+            this, [this, ok, done] { finishBackground(ok, done); }, Qt::QueuedConnection);
     });
     worker_->start();
 }
 
-void CVelmoraView::finishOperation(bool ok, DibHeader* header, DibBits* bits) {
+void CVelmoraView::finishBackground(bool ok, const std::function<void(bool)>& done) {
     if (worker_) {
         worker_->wait();
         delete worker_;
         worker_ = nullptr;
     }
     // Esc stops the interpolating paths at their next column (the engine then
-    // fails); what the engine finished is committed unless the window closes.
+    // fails); what the engine finished is used unless the window closes.
     operationRunning_ = false;
-    if (statusBar_) {
+    if (statusBar_ && !closing_) {
         statusBar_->ShowProgress(false);
     }
-    bool committed = false;
-    if (ok && bits && !closing_) {
-        committed = doc_->Commit(*header, bits);
-    } else {
-        FreeEditorBits(bits);
-    }
-    if (!closing_) {
-        UpdateStatus(true);
-        emit operationFinished(committed);
-    }
+    done(ok && !closing_);
 }
 
 // ------------------------------------------------------------ zoom
@@ -760,23 +779,37 @@ void CVelmoraView::Sharpen() {
     if (IsBusy() || !doc_->HasImage()) {
         return;
     }
+    // The sharpened copy is made on the worker, the dialog shown after it,
+    // and the whole image blended on the worker again.
     const ImageView image = doc_->GetImage();
-    SharpenProcessor processor;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok =
-        processor.ComputeSharp(image.header->biWidth, image.header->biHeight, image.bits);
-    QApplication::restoreOverrideCursor();
-    if (!ok) {
-        return;
-    }
-    CSharpenDlg dialog(image, &processor, this);
-    if (RunDialog(&dialog) != QDialog::Accepted) {
-        return;
-    }
-    DibBits* result = nullptr;
-    if (processor.BlendSharp(image.header->biWidth, image.header->biHeight, image.bits, &result)) {
-        doc_->Commit(*image.header, result);
-    }
+    auto processor = std::make_shared<SharpenProcessor>();
+    RunInBackground(
+        [processor, image](const ProgressCallback&) {
+            return processor->ComputeSharp(image.header->biWidth, image.header->biHeight,
+                                           image.bits);
+        },
+        [this, processor, image](bool ok) {
+            if (!ok) {
+                return;
+            }
+            {
+                CSharpenDlg dialog(image, processor.get(), this);
+                if (RunDialog(&dialog) != QDialog::Accepted) {
+                    return;
+                }
+            }
+            DibHeader header = *image.header;
+            RunLongOperation([processor, image, header](const ProgressCallback& progress,
+                                                        DibHeader** resultHeader,
+                                                        DibBits** resultBits) mutable {
+                *resultHeader = &header;
+                const bool done =
+                    processor->BlendSharp(image.header->biWidth, image.header->biHeight, image.bits,
+                                          resultBits, nullptr, progress);
+                processor->Release();
+                return done;
+            });
+        });
 }
 
 void CVelmoraView::RedEye() {

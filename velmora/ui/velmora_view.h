@@ -75,6 +75,11 @@ public:
     // committed when it succeeds and the view was not closed or cancelled.
     using LongWork = std::function<bool(const ProgressCallback&, DibHeader**, DibBits**)>;
     void RunLongOperation(LongWork work);
+    // Runs work on the worker with the progress bar shown and the view busy;
+    // done gets its answer on the window's thread (false when the window
+    // closed meanwhile) once the view is idle again.
+    void RunInBackground(std::function<bool(const ProgressCallback&)> work,
+                         std::function<void(bool ok)> done);
 
     const CropRect& cropRect() const { return cropRect_; }
     void setCropRect(const CropRect& rect);
@@ -110,7 +115,7 @@ private:
     QPointF toImage(const QPointF& p) const;
     QRectF trackerRect() const; // the crop rectangle in viewport coordinates
     int handleAt(const QPointF& p) const;
-    void finishOperation(bool ok, DibHeader* header, DibBits* bits);
+    void finishBackground(bool ok, const std::function<void(bool)>& done);
 
     CVelmoraDoc* doc_;
     CStatusBarWithProgress* statusBar_ = nullptr;
