@@ -7,6 +7,17 @@
 
 namespace plakora {
 
+namespace {
+
+// A picture of bottom-up 24-bit rows as the screen's top-down 32-bit image.
+QImage screenImage(const uint8_t* bits, int width, int height) {
+    const QImage rows(bits, width, height, static_cast<qsizetype>(dibStride24(width)),
+                      QImage::Format_BGR888);
+    return rows.mirrored(false, true).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
 PagePreviewWidget::PagePreviewWidget(LayoutEditor& editor, QWidget* parent)
     : QWidget(parent), editor_(editor) {
     setObjectName(QStringLiteral("c1078"));
@@ -31,6 +42,7 @@ void PagePreviewWidget::setFrozen(bool frozen) {
     frozen_ = frozen;
     if (frozen) {
         drag_ = Drag::None;
+        dropDragLayer();
         if (band_) {
             band_->hide();
         }
@@ -73,8 +85,135 @@ void PagePreviewWidget::compose() {
     pixmap_.setDevicePixelRatio(ratio);
 }
 
+IntRect PagePreviewWidget::deviceRect(const ImageEntry& e) const {
+    const qreal ratio = devicePixelRatioF();
+    return e.printRect(editor_.metrics().previewScaleX * ratio,
+                       editor_.metrics().previewScaleY * ratio);
+}
+
+void PagePreviewWidget::dropDragLayer() {
+    pressRects_.clear();
+    background_ = QImage();
+    backgroundOrder_.clear();
+    backgroundRects_.clear();
+    layer_.clear();
+    layerFront_ = -1;
+}
+
+bool PagePreviewWidget::prepareDragLayer() {
+    PrintPage* page = editor_.page();
+    const int w = pageRect_.width() - 2;
+    const int h = pageRect_.height() - 2;
+    if (!page || page->empty() || w <= 0 || h <= 0 || pressRects_.size() != page->size()) {
+        return false;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize size(qRound(w * ratio), qRound(h * ratio));
+    const std::vector<int> order = editor_.backToFront();
+    const std::vector<int> z = editor_.zOrder();
+    const int front = z.empty() ? -1 : z.front();
+    const int current = editor_.currentIndex();
+    auto entry = [&](int i) -> ImageEntry& { return page->entries()[static_cast<size_t>(i)]; };
+    // The background ends below the lowest image that moved since the press
+    // and below the one being dragged.
+    size_t split = order.size();
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int i = order[k];
+        if (i < 0 || static_cast<size_t>(i) >= page->size()) {
+            return false;
+        }
+        if (split == order.size() &&
+            (i == current || deviceRect(entry(i)) != pressRects_[static_cast<size_t>(i)])) {
+            split = k;
+        }
+    }
+    const std::vector<int> below(order.begin(), order.begin() + static_cast<long>(split));
+    std::vector<IntRect> rects;
+    for (int i : below) {
+        rects.push_back(deviceRect(entry(i)));
+    }
+    if (background_.isNull() || below != backgroundOrder_ || rects != backgroundRects_ ||
+        size != backgroundSize_ || front != layerFront_) {
+        const PreviewPicture bg = PaintPagePreview(
+            *page, below, front, size.width(), size.height(),
+            editor_.metrics().previewScaleX * ratio, editor_.metrics().previewScaleY * ratio);
+        if (bg.empty()) {
+            return false;
+        }
+        background_ = screenImage(bg.bits.data(), bg.width(), bg.height());
+        if (background_.isNull()) {
+            return false;
+        }
+        background_.setDevicePixelRatio(ratio);
+        backgroundOrder_ = below;
+        backgroundRects_ = std::move(rects);
+        backgroundSize_ = size;
+        layerFront_ = front;
+    }
+    // The images above it, each taken into the screen's format once.
+    const std::vector<int> above(order.begin() + static_cast<long>(split), order.end());
+    std::vector<LayerImage> layer;
+    for (int i : above) {
+        ImageEntry& e = entry(i);
+        if (!e.preview) {
+            const IntRect r = deviceRect(e);
+            if (r.right - r.left > 0 && r.bottom - r.top > 0) {
+                BuildEntryPreview(e, r.right - r.left, r.bottom - r.top);
+            }
+        }
+        LayerImage made{i, e.preview, QImage()};
+        for (LayerImage& old : layer_) {
+            if (old.index == i && old.source == e.preview && e.preview &&
+                old.pixels.size() == QSize(e.previewWidth, e.previewHeight)) {
+                made.pixels = std::move(old.pixels);
+                break;
+            }
+        }
+        if (made.pixels.isNull() && e.preview && e.previewWidth > 0 && e.previewHeight > 0) {
+            made.pixels = screenImage(e.preview, e.previewWidth, e.previewHeight);
+        }
+        layer.push_back(std::move(made));
+    }
+    layer_ = std::move(layer);
+    return true;
+}
+
+void PagePreviewWidget::paintDragLayer(QPainter& p) {
+    PrintPage* page = editor_.page();
+    const qreal ratio = devicePixelRatioF();
+    p.drawImage(pageOrigin(), background_);
+    p.save();
+    p.translate(pageOrigin());
+    p.scale(1 / ratio, 1 / ratio);
+    p.setClipRect(QRect(QPoint(0, 0), backgroundSize_));
+    for (const LayerImage& l : layer_) {
+        const ImageEntry& e = page->entries()[static_cast<size_t>(l.index)];
+        const IntRect r = deviceRect(e);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        if (w <= 0 || h <= 0) {
+            continue;
+        }
+        if (!l.pixels.isNull()) {
+            // A resized image is stretched until the release builds its
+            // pixels at the new size.
+            if (l.pixels.size() == QSize(w, h)) {
+                p.drawImage(QPoint(r.left, r.top), l.pixels);
+            } else {
+                p.drawImage(QRect(r.left, r.top, w, h), l.pixels);
+            }
+        }
+        const QColor frame = l.index == layerFront_ ? QColor(0, 255, 0) : QColor(0, 0, 255);
+        p.fillRect(QRect(r.left, r.top, w, 1), frame);
+        p.fillRect(QRect(r.left, r.bottom - 1, w, 1), frame);
+        p.fillRect(QRect(r.left, r.top, 1, h), frame);
+        p.fillRect(QRect(r.right - 1, r.top, 1, h), frame);
+    }
+    p.restore();
+}
+
 void PagePreviewWidget::paintEvent(QPaintEvent*) {
-    if (dirty_ && !frozen_) {
+    const bool layered = drag_ == Drag::Track && !frozen_ && dirty_ && prepareDragLayer();
+    if (!layered && dirty_ && !frozen_) {
         compose();
     }
     QPainter p(this);
@@ -85,7 +224,9 @@ void PagePreviewWidget::paintEvent(QPaintEvent*) {
     p.setPen(QPen(palette().color(QPalette::Dark), 1));
     p.drawRect(pageRect_.adjusted(0, 0, -1, -1));
     const QPoint origin = pageOrigin();
-    if (!pixmap_.isNull()) {
+    if (layered) {
+        paintDragLayer(p);
+    } else if (!pixmap_.isNull()) {
         p.drawPixmap(origin, pixmap_);
     }
     PrintPage* page = editor_.page();
@@ -143,6 +284,10 @@ void PagePreviewWidget::mousePressEvent(QMouseEvent* e) {
         drag_ = Drag::Track;
         handle_ = r.handle;
         startRect_ = editor_.tracker().rect;
+        dropDragLayer();
+        for (const ImageEntry& each : editor_.page()->entries()) {
+            pressRects_.push_back(deviceRect(each));
+        }
     } else if (r.what == LayoutEditor::Press::RubberBand) {
         drag_ = Drag::Band;
         if (!band_) {
@@ -204,6 +349,7 @@ void PagePreviewWidget::mouseReleaseEvent(QMouseEvent* e) {
     }
     const bool was = drag_ != Drag::None;
     drag_ = Drag::None;
+    dropDragLayer();
     if (was) {
         invalidate();
         emit changed();

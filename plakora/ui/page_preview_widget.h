@@ -3,11 +3,19 @@
 // that move, resize and select them. The page picture is composed from the
 // images' cached preview pixels only when something changed, and never while
 // a worker owns the images.
+//
+// While images are dragged the page is not composed a frame at a time: the
+// images that stay where they were, up to the lowest one that moves, are
+// composed once into a background, and each paint draws that and the images
+// above it, whose pixels were taken into the screen's format at the drag's
+// start. The release composes the whole page again.
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 #include <QPoint>
 #include <QWidget>
+#include <vector>
 
 #include "plakora/print/image_tracker.h"
 #include "plakora/print/layout_editor.h"
@@ -56,6 +64,12 @@ protected:
 
 private:
     void compose();
+    // The drag's background and layer brought up to date; false when the
+    // page cannot be drawn that way and is composed whole instead.
+    bool prepareDragLayer();
+    void paintDragLayer(QPainter& p);
+    void dropDragLayer();
+    IntRect deviceRect(const ImageEntry& e) const;
     QPoint toPage(const QPoint& p) const { return p - pageOrigin(); }
     bool insidePage(const QPoint& pagePoint) const;
     void updateCursor(const QPoint& pagePoint);
@@ -72,6 +86,22 @@ private:
     IntRect startRect_;
     QPoint startPoint_;
     QRubberBand* band_ = nullptr;
+
+    // The drag's layers: the rectangles (device pixels) each image had at
+    // the press, the background of the images below the lowest moving one
+    // with the rectangles it was composed at, and the images above it.
+    struct LayerImage {
+        int index = -1;
+        const uint8_t* source = nullptr; // the preview pixels it was taken from
+        QImage pixels;
+    };
+    std::vector<IntRect> pressRects_;
+    QImage background_;
+    std::vector<int> backgroundOrder_;
+    std::vector<IntRect> backgroundRects_;
+    QSize backgroundSize_;
+    std::vector<LayerImage> layer_;
+    int layerFront_ = -1;
 };
 
 } // namespace plakora

@@ -135,6 +135,7 @@ private slots:
     void typedTopBeyondThePageIsCut();
     void centredImageStaysCentredAndItsPositionIsLocked();
     void dragMovesTheImageAndTheFieldsFollow();
+    void dragFramesShowThePageAsComposed();
     void keysMoveAndDeleteImages();
     void arrangerRunsOnItsWorkerAndStopsOnBack();
     void landscapeWidensThePage();
@@ -223,6 +224,75 @@ void LayoutPageTest::dragMovesTheImageAndTheFieldsFollow() {
     QTest::mouseRelease(preview, Qt::LeftButton, Qt::NoModifier, handle + QPoint(30, 0));
     QVERIFY(e.width > width + 25 / sx);
     QVERIFY(std::abs(e.width / e.height - 1.5) < 0.05);
+}
+
+// While images are dragged the preview draws them over a background kept
+// from the press; each frame must look as the page composed whole would,
+// also when an image that stays lies above one that moves.
+void LayoutPageTest::dragFramesShowThePageAsComposed() {
+    struct Case {
+        const char* name;
+        std::vector<int> backToFront; // the z-order set before the press
+        std::vector<int> selected;    // the last of backToFront is pressed
+    } cases[] = {
+        {"one image from the back", {1, 2, 0}, {0}},
+        {"two, one beneath an image that stays", {0, 1, 2}, {0, 2}},
+    };
+    for (const Case& c : cases) {
+        Session s(photos(3));
+        PagePreviewWidget* preview = s.preview();
+        LayoutEditor& editor = s.editor();
+        PrintPage& page = *editor.page();
+        for (int i : c.backToFront) {
+            editor.bringToFront(i);
+        }
+        for (ImageEntry& e : page.entries()) {
+            e.selected = 0;
+        }
+        for (int i : c.selected) {
+            page.entries()[static_cast<size_t>(i)].selected = 1;
+        }
+        QImage frame(preview->size(), QImage::Format_ARGB32_Premultiplied);
+        preview->invalidate();
+        preview->render(&frame);
+        const QPoint from = s.centreOf(page.entries()[static_cast<size_t>(c.backToFront.back())]);
+        QTest::mousePress(preview, Qt::LeftButton, Qt::ControlModifier, from);
+        preview->render(&frame);
+        const std::vector<uint8_t> atPress = preview->picture().bits;
+        const std::vector<IntRect> before = [&] {
+            std::vector<IntRect> r;
+            for (const ImageEntry& e : page.entries()) {
+                r.push_back(e.printRect(editor.metrics().previewScaleX,
+                                        editor.metrics().previewScaleY));
+            }
+            return r;
+        }();
+        for (const QPoint step : {QPoint(7, 4), QPoint(25, 18), QPoint(40, 31)}) {
+            QTest::mouseMove(preview, from + step, -1);
+            preview->render(&frame);
+            // The reference: a second preview of the same page, composed whole.
+            PagePreviewWidget reference(editor);
+            reference.resize(preview->size());
+            reference.setPageRect(preview->pageRect());
+            QImage whole(preview->size(), QImage::Format_ARGB32_Premultiplied);
+            reference.render(&whole);
+            QVERIFY2(frame == whole, qPrintable(QStringLiteral("%1, step %2,%3")
+                                                    .arg(QLatin1String(c.name))
+                                                    .arg(step.x())
+                                                    .arg(step.y())));
+        }
+        // Every selected image moved, and the page was not composed whole
+        // during the drag; the release composes it.
+        for (int i : c.selected) {
+            const ImageEntry& e = page.entries()[static_cast<size_t>(i)];
+            QVERIFY(e.printRect(editor.metrics().previewScaleX, editor.metrics().previewScaleY) !=
+                    before[static_cast<size_t>(i)]);
+        }
+        QVERIFY(preview->picture().bits == atPress);
+        QTest::mouseRelease(preview, Qt::LeftButton, Qt::ControlModifier, from + QPoint(40, 31));
+        preview->render(&frame);
+        QVERIFY(preview->picture().bits != atPress);
+    }
 }
 
 void LayoutPageTest::keysMoveAndDeleteImages() {
