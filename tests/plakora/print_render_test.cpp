@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <numeric>
 
 #include "plakora/print/print_job.h"
 #include "plakora/print/print_renderer.h"
@@ -460,6 +461,190 @@ TEST_F(PrintRender, ProgressAndLabelsFollowThePagesAndImages) {
     }
     EXPECT_EQ(pageEnds, 2);
     EXPECT_EQ(recorder.progress.back(), 0);
+}
+
+// Everything a print leaves behind that a user or a caller can see: the
+// progress window's record, the messages, the printer's calls, the page files
+// byte for byte, the result and the job's entries afterwards.
+struct PrintTrace {
+    std::vector<std::pair<int, std::string>> labels;
+    std::vector<int> progress;
+    int dispatched = 0;
+    std::vector<int> messages;
+    std::vector<std::string> calls;
+    std::vector<std::vector<uint8_t>> pageFiles;
+    bool printed = false, cancelled = false;
+    std::vector<std::string> failedImages;
+    std::vector<std::string> entries;
+    bool operator==(const PrintTrace&) const = default;
+};
+
+// A job of three pages: JPEG photographs (one turned a quarter), PNG
+// pictures, one small enough that its working pixels are the full image, one
+// whose file is gone, and a page with a single image after an empty one.
+class PrintPipeline : public PrintRender {
+protected:
+    void SetUp() override {
+        auto picture = [&](const std::string& name, const std::string& geometry,
+                           const std::string& pattern, const char* format) {
+            const std::string path = dir.file(name);
+            EXPECT_EQ(ts::runProcess({"convert", "-size", geometry, pattern, "-depth", "8",
+                                      std::string(format) + path})
+                          .exitCode,
+                      0);
+            return path;
+        };
+        photos = {
+            picture("a.jpg", "480x360", "gradient:#d03010-#1050e0", "JPG:"),
+            picture("b.jpg", "210x300", "radial-gradient:#20e040-#401070", "JPG:"),
+            picture("c.png", "300x200", "gradient:#ffffff-#102030", "PNG24:"),
+            picture("d.png", "90x60", "radial-gradient:#e0e020-#000080", "PNG24:"),
+            dir.file("gone.png"),
+            picture("f.jpg", "480x300", "gradient:#00ff80-#ff0080", "JPG:"),
+        };
+        goneSource = picture("gone-source.png", "420x420", "xc:#808080", "PNG24:");
+        std::filesystem::copy_file(goneSource, photos[4]);
+        // Entered once as the selection page does; each print copies them.
+        PrintJob loading;
+        for (const std::string& path : photos) {
+            add(loading, path, 0, 0, 100, 100);
+        }
+        for (ImageEntry& e : loading.pages()[0].entries()) {
+            entered.push_back(e);
+            entered.back().pixels = nullptr;
+            entered.back().takePixelCopy(e.pixels);
+        }
+    }
+
+    void TearDown() override {
+        for (ImageEntry& e : entered) {
+            e.freePixelsAndPreview();
+        }
+    }
+
+    ImageEntry& place(PrintJob& job, size_t photo, double left, double top, double width,
+                      double height, int page) {
+        ImageEntry e = entered[photo];
+        e.pixels = nullptr;
+        EXPECT_TRUE(e.takePixelCopy(entered[photo].pixels));
+        e.left = left;
+        e.top = top;
+        e.width = width;
+        e.height = height;
+        e.scale = width / e.fullWidth;
+        job.setInsertionPage(page);
+        return job.insert(e);
+    }
+
+    PrintTrace print(int threads, int method, int cancelAtDispatch) {
+        pages = dir.file("pages-" + std::to_string(++runs));
+        PrintJob job;
+        job.addPage();
+        job.addPage();
+        job.addPage();
+        place(job, 0, 5, 5, 140, 105, 0);
+        place(job, 1, 155, 5, 75, 105, 0);
+        place(job, 2, 5, 125, 225, 150, 0);
+        place(job, 3, 5, 5, 90, 60, 1); // working pixels are the full image
+        place(job, 4, 100, 5, 125, 125, 1);
+        ImageEntry& turned = place(job, 5, 0, 0, 200, 125, 3);
+        turned.rotation = 1;
+        turned.applyStoredRotation(true);
+        turned.left = 25;
+        turned.top = 25;
+        std::filesystem::remove(photos[4]);
+
+        auto setup = setupFor(job, 300, 300, 250, 300);
+        Recorder recorder;
+        PrintTrace trace;
+        recorder.pressCancel = [&](const Recorder&) {
+            return ++trace.dispatched == cancelAtDispatch;
+        };
+        platform::MessageRecorder messages;
+        PrintRenderer renderer(*setup, &recorder);
+        PrintOptions options;
+        options.quality = 40; // the large images stretched, the small ones set as they are
+        options.resizeMethod = method;
+        options.memoryBudget = setup->MemoryBudget(job);
+        options.threads = threads;
+        const PrintResult result = renderer.printJob(job, options);
+
+        trace.labels = recorder.labels;
+        trace.progress = recorder.progress;
+        trace.messages = messages.ids();
+        for (const RasterPrintDevice::LogEntry& c : raster(*setup).log()) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%d %d %d %d,%d %dx%d from %dx%d %s",
+                          static_cast<int>(c.call), c.ok, c.page, c.x, c.y, c.width, c.height,
+                          c.sourceWidth, c.sourceHeight, c.text.c_str());
+            trace.calls.push_back(line);
+        }
+        for (const std::string& file : raster(*setup).writtenPages()) {
+            trace.pageFiles.push_back(ts::readFile(file));
+        }
+        trace.printed = result.printed;
+        trace.cancelled = result.cancelled;
+        trace.failedImages = result.failedImages;
+        for (const PrintPage& page : job.pages()) {
+            for (const ImageEntry& e : page.entries()) {
+                const std::vector<uint8_t> bytes = bytesOf(e);
+                trace.entries.push_back(
+                    std::to_string(e.header.header.biWidth) + "x" +
+                    std::to_string(e.header.header.biHeight) + " full " +
+                    std::to_string(e.fullWidth) + "x" + std::to_string(e.fullHeight) + " sum " +
+                    std::to_string(std::accumulate(bytes.begin(), bytes.end(), uint64_t{0})));
+            }
+        }
+        return trace;
+    }
+
+    std::vector<std::string> photos;
+    std::string goneSource;
+    std::vector<ImageEntry> entered;
+    int runs = 0;
+};
+
+TEST_F(PrintPipeline, ReadingAheadPrintsWhatOneThreadPrints) {
+    for (int method : {kResizeNearest, kResizeLinear, kResizePrediction}) {
+        SCOPED_TRACE(method);
+        const PrintTrace one = print(1, method, 0);
+        ASSERT_FALSE(one.pageFiles.empty());
+        EXPECT_EQ(one.pageFiles.size(), 4u);
+        EXPECT_TRUE(one.printed);
+        EXPECT_EQ(one.messages, std::vector<int>{kStrFileMissing});
+        EXPECT_EQ(one.failedImages, std::vector<std::string>{photos[4]});
+        for (int threads : {2, method == kResizeLinear ? 0 : 2}) {
+            SCOPED_TRACE(threads);
+            const PrintTrace ahead = print(threads, method, 0);
+            EXPECT_EQ(ahead.calls, one.calls);
+            EXPECT_TRUE(ahead.pageFiles == one.pageFiles) << "the pages differ";
+            EXPECT_EQ(ahead.labels, one.labels);
+            EXPECT_EQ(ahead.progress, one.progress);
+            EXPECT_EQ(ahead.dispatched, one.dispatched);
+
+            EXPECT_TRUE(ahead == one);
+        }
+    }
+}
+
+// Cancel pressed at points spread over the whole print (while an image is
+// resampled, between images, around a page's end): the image read ahead is
+// dropped, and what was printed, shown and left in the job is what one
+// thread gives.
+TEST_F(PrintPipeline, CancelAnywhereEndsAsWithOneThread) {
+    const int total = print(1, kResizeLinear, 0).dispatched;
+    ASSERT_GT(total, 20);
+    for (int k = 0; k < 6; ++k) {
+        const int at = 1 + (total - 2) * k / 5;
+        SCOPED_TRACE(at);
+        const PrintTrace one = print(1, kResizeLinear, at);
+        EXPECT_TRUE(one.cancelled);
+        const PrintTrace ahead = print(2, kResizeLinear, at);
+        EXPECT_EQ(ahead.calls, one.calls);
+        EXPECT_EQ(ahead.entries, one.entries);
+        EXPECT_EQ(ahead.progress, one.progress);
+        EXPECT_TRUE(ahead == one);
+    }
 }
 
 TEST(PrinterSetupTest, NoDefaultPrinterOrAnUnreadableOne) {
