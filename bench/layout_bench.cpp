@@ -293,8 +293,8 @@ int runStart(const QString& program, const QString& photos, int count, int round
     }
     // Fresh settings: the arranger runs when the layout step opens.
     QTemporaryDir config;
-    std::printf("plakora with %d photographs of %s and the arranger on; best of %d runs\n",
-                count, qPrintable(photos), rounds);
+    std::printf("plakora with %d photographs of %s and the arranger on; best of %d runs\n", count,
+                qPrintable(photos), rounds);
     std::printf("%-8s %9s %9s %9s %9s %9s\n", "run", "loaded", "arranged", "arranger", "shown",
                 "wall");
     StartRun best;
@@ -311,8 +311,8 @@ int runStart(const QString& program, const QString& photos, int count, int round
             any = true;
         }
     }
-    std::printf("%-8s %9.0f %9.0f %9.0f %9.0f %9.0f ms   goal %.0f ms: %s\n", "best",
-                best.loaded, best.arranged, best.arranger, best.shown, best.wall, kStartGoalMs,
+    std::printf("%-8s %9.0f %9.0f %9.0f %9.0f %9.0f ms   goal %.0f ms: %s\n", "best", best.loaded,
+                best.arranged, best.arranger, best.shown, best.wall, kStartGoalMs,
                 best.wall < kStartGoalMs ? "met" : "MISSED");
     std::printf("(loaded: images read; arranged: the arranger's layout taken on; arranger: the "
                 "arranger's own share; shown: the arranged page painted; all from the "

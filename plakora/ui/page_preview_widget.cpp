@@ -134,9 +134,9 @@ bool PagePreviewWidget::prepareDragLayer() {
     }
     if (background_.isNull() || below != backgroundOrder_ || rects != backgroundRects_ ||
         size != backgroundSize_ || front != layerFront_) {
-        const PreviewPicture bg = PaintPagePreview(
-            *page, below, front, size.width(), size.height(),
-            editor_.metrics().previewScaleX * ratio, editor_.metrics().previewScaleY * ratio);
+        const PreviewPicture bg = PaintPagePreview(*page, below, front, size.width(), size.height(),
+                                                   editor_.metrics().previewScaleX * ratio,
+                                                   editor_.metrics().previewScaleY * ratio);
         if (bg.empty()) {
             return false;
         }

@@ -262,8 +262,8 @@ void LayoutPageTest::dragFramesShowThePageAsComposed() {
         const std::vector<IntRect> before = [&] {
             std::vector<IntRect> r;
             for (const ImageEntry& e : page.entries()) {
-                r.push_back(e.printRect(editor.metrics().previewScaleX,
-                                        editor.metrics().previewScaleY));
+                r.push_back(
+                    e.printRect(editor.metrics().previewScaleX, editor.metrics().previewScaleY));
             }
             return r;
         }();
