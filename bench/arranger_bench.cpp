@@ -1,21 +1,24 @@
-// The auto-arranger's production search against the plain search it must
-// agree with, on pages of 4 to 14 images: mixed and identical sizes, fixed and
-// optimized sizes, turns allowed. The plain search is given up after a time
-// limit (shown as "> limit"); the stop latency of the production search is
-// measured last.
+// The auto-arranger on pages of 4 to 14 images: mixed and identical sizes,
+// fixed and optimized sizes, turns allowed. The plain search it must agree
+// with runs on one core; the production search on one core, on two and on
+// all the cores this process may use, each pinned to them. Every case is
+// timed several times and the median shown; a search that outlasts the time
+// limit is stopped and shown as "> limit" (its further samples are skipped).
+// The stop latency of the production search on all cores is measured last.
 //
-//   arranger_bench [--limit=SECONDS] [benchmark options]
-#include <benchmark/benchmark.h>
+//   arranger_bench [--limit=SECONDS] [--samples=N] [--images=N] [--no-plain]
+#include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
-#include <map>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "arranger_pages.h"
 #include "plakora/print/auto_arranger.h"
@@ -26,6 +29,7 @@ using namespace plakora;
 namespace {
 
 double gLimit = 20.0;
+int gSamples = 3;
 
 PrintPage makePage(int images, bool identical) {
     std::mt19937 rng(static_cast<uint32_t>(images * 7 + identical));
@@ -50,101 +54,132 @@ std::string labelOf(int images, bool identical, bool fixed) {
            (fixed ? " fixed" : " optimize");
 }
 
+// Pins the calling thread (and the threads it starts from then on) to cpus.
+void pinTo(const cpu_set_t& cpus) { sched_setaffinity(0, sizeof cpus, &cpus); }
+
+cpu_set_t firstOf(const cpu_set_t& all, int count) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu = 0; cpu < CPU_SETSIZE && count > 0; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &set);
+            --count;
+        }
+    }
+    return set;
+}
+
+// One search on the cpus; negative when it outlasted the limit.
 template <typename Arranger>
-double timeOne(int images, bool identical, bool fixed, bool& finished) {
+double timeOne(int images, bool identical, bool fixed, const cpu_set_t& cpus,
+               const cpu_set_t& all) {
     PrintPage page = makePage(images, identical);
+    // The search's thread, and the threads it starts, inherit the pinning;
+    // the arranger takes as many threads as the pinned cpus.
+    pinTo(cpus);
     Arranger arranger;
     const auto t0 = std::chrono::steady_clock::now();
     auto run = std::async(std::launch::async, [&] {
         return arranger.arrange(page, kAreaWidth, kAreaHeight, kBorder, fixed, true);
     });
-    finished = run.wait_for(std::chrono::duration<double>(gLimit)) == std::future_status::ready;
+    pinTo(all);
+    const bool finished =
+        run.wait_for(std::chrono::duration<double>(gLimit)) == std::future_status::ready;
     if (!finished) {
         arranger.requestStop();
     }
     run.wait();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return finished ? seconds : -1;
 }
 
-void BM_Arrange(benchmark::State& state) {
-    const int images = static_cast<int>(state.range(0));
-    const bool identical = state.range(1) != 0;
-    const bool fixed = state.range(2) != 0;
-    const bool production = state.range(3) != 0;
-    bool finished = true;
-    for (auto _ : state) {
-        const double seconds =
-            production ? timeOne<AutoArranger>(images, identical, fixed, finished)
-                       : timeOne<reference::ReferenceArranger>(images, identical, fixed, finished);
-        state.SetIterationTime(seconds);
-    }
-    state.counters["finished"] = finished ? 1 : 0;
-    state.SetLabel(labelOf(images, identical, fixed) + (production ? " ours" : " plain"));
-}
-
-void arguments(benchmark::internal::Benchmark* b) {
-    for (int images : {4, 6, 8, 10, 12, 14}) {
-        for (int identical : {0, 1}) {
-            for (int fixed : {1, 0}) {
-                for (int production : {0, 1}) {
-                    b->Args({images, identical, fixed, production});
-                }
-            }
+// The median of gSamples runs, negative when one outlasted the limit.
+template <typename Arranger>
+double timeCase(int images, bool identical, bool fixed, const cpu_set_t& cpus,
+                const cpu_set_t& all) {
+    std::vector<double> samples;
+    for (int i = 0; i < gSamples; ++i) {
+        const double s = timeOne<Arranger>(images, identical, fixed, cpus, all);
+        if (s < 0) {
+            return -1;
         }
+        samples.push_back(s);
     }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
 }
 
-BENCHMARK(BM_Arrange)
-    ->Apply(arguments)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto f = run.counters.find("finished");
-            results[run.report_label] = {run.real_accumulated_time,
-                                         f != run.counters.end() && f->second.value > 0};
-        }
+std::string shown(double seconds) {
+    char text[32];
+    if (seconds < 0) {
+        std::snprintf(text, sizeof text, "> %.0f", gLimit);
+    } else {
+        std::snprintf(text, sizeof text, "%.4f", seconds);
     }
-    std::map<std::string, std::pair<double, bool>> results;
-};
+    return text;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
+    bool plain = true;
+    int onlyImages = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--limit=", 8) == 0) {
             gLimit = std::atof(argv[i] + 8);
+        } else if (std::strncmp(argv[i], "--samples=", 10) == 0) {
+            gSamples = std::max(1, std::atoi(argv[i] + 10));
+        } else if (std::strncmp(argv[i], "--images=", 9) == 0) {
+            onlyImages = std::atoi(argv[i] + 9);
+        } else if (std::strcmp(argv[i], "--no-plain") == 0) {
+            plain = false;
+        } else {
+            std::fprintf(stderr,
+                         "usage: arranger_bench [--limit=SECONDS] [--samples=N] [--images=N] "
+                         "[--no-plain]\n");
+            return 2;
         }
     }
-    benchmark::Initialize(&argc, argv);
-    Recorder recorder;
-    benchmark::RunSpecifiedBenchmarks(&recorder);
-    benchmark::Shutdown();
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    sched_getaffinity(0, sizeof all, &all);
+    const int cores = CPU_COUNT(&all);
+    const cpu_set_t one = firstOf(all, 1), two = firstOf(all, 2);
 
-    std::printf("\nturns allowed; plain search given up after %.0f s\n", gLimit);
-    std::printf("%-24s %12s %12s %10s\n", "page", "plain (s)", "ours (s)", "ratio");
+    std::printf("turns allowed; median of %d samples; a search is stopped after %.0f s\n",
+                gSamples, gLimit);
+    char allLabel[32];
+    std::snprintf(allLabel, sizeof allLabel, "%d cores (s)", cores);
+    std::printf("%-22s %12s %12s %12s %12s %9s\n", "page", "plain (s)", "1 core (s)",
+                "2 cores (s)", allLabel, "1 to all");
     for (int images : {4, 6, 8, 10, 12, 14}) {
+        if (onlyImages && images != onlyImages) {
+            continue;
+        }
         for (int identical : {0, 1}) {
             for (int fixed : {1, 0}) {
-                const std::string label = labelOf(images, identical, fixed);
-                const auto plain = recorder.results[label + " plain"];
-                const auto ours = recorder.results[label + " ours"];
-                char plainText[32];
-                std::snprintf(plainText, sizeof plainText, plain.second ? "%.4f" : "> %.0f",
-                              plain.second ? plain.first : gLimit);
-                std::printf("%-24s %12s %12.4f %9.1f%s\n", label.c_str(), plainText, ours.first,
-                            ours.first > 0 ? plain.first / ours.first : 0.0,
-                            plain.second ? "" : "+");
+                const double p =
+                    plain ? timeCase<reference::ReferenceArranger>(images, identical, fixed, one, all)
+                          : 0;
+                const double o1 = timeCase<AutoArranger>(images, identical, fixed, one, all);
+                const double o2 = timeCase<AutoArranger>(images, identical, fixed, two, all);
+                const double on = timeCase<AutoArranger>(images, identical, fixed, all, all);
+                char speedup[32] = "-";
+                if (on > 0) {
+                    std::snprintf(speedup, sizeof speedup, o1 < 0 ? "> %.1f" : "%.1f",
+                                  (o1 < 0 ? gLimit : o1) / on);
+                }
+                std::printf("%-22s %12s %12s %12s %12s %9s\n",
+                            labelOf(images, identical, fixed).c_str(),
+                            plain ? shown(p).c_str() : "-", shown(o1).c_str(), shown(o2).c_str(),
+                            shown(on).c_str(), speedup);
+                std::fflush(stdout);
             }
         }
     }
 
-    // Stop latency: a long search stopped from another thread.
+    // Stop latency: a long search on all cores stopped from another thread.
     PrintPage page = makePage(14, false);
     AutoArranger arranger;
     auto run = std::async(std::launch::async, [&] {
@@ -154,7 +189,7 @@ int main(int argc, char** argv) {
     const auto asked = std::chrono::steady_clock::now();
     arranger.requestStop();
     run.wait();
-    std::printf("stop latency: %.3f ms\n",
+    std::printf("stop latency on %d cores: %.3f ms\n", cores,
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked)
                     .count());
     return 0;

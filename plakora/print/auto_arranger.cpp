@@ -315,6 +315,7 @@ void fillTable(const std::vector<uint64_t>& sums, int32_t limit, int32_t* table)
 void AutoArranger::prepareFills() {
     fillAcross_.clear();
     fillDown_.clear();
+    fillAcrossAt_ = fillDownAt_ = nullptr;
     const size_t n = cells_.size();
     // Past a few million entries the tables would cost more than they save;
     // without them a stretch counts as wholly fillable.
@@ -342,20 +343,22 @@ void AutoArranger::prepareFills() {
         fillTable(widths, areaWidth_, &fillAcross_[i * across]);
         fillTable(heights, areaHeight_, &fillDown_[i * down]);
     }
+    fillAcrossAt_ = fillAcross_.data();
+    fillDownAt_ = fillDown_.data();
 }
 
 int32_t AutoArranger::filledAcross(size_t from, int32_t n) const {
-    if (fillAcross_.empty()) {
+    if (!fillAcrossAt_) {
         return n;
     }
-    return fillAcross_[from * (size_t(areaWidth_) + 1) + size_t(n)];
+    return fillAcrossAt_[from * (size_t(areaWidth_) + 1) + size_t(n)];
 }
 
 int32_t AutoArranger::filledDown(size_t from, int32_t n) const {
-    if (fillDown_.empty()) {
+    if (!fillDownAt_) {
         return n;
     }
-    return fillDown_[from * (size_t(areaHeight_) + 1) + size_t(n)];
+    return fillDownAt_[from * (size_t(areaHeight_) + 1) + size_t(n)];
 }
 
 int32_t AutoArranger::laterLimits(int k) {
@@ -393,7 +396,7 @@ bool AutoArranger::someExtentHolds(bool across, size_t placed, int32_t maxRight,
                                    int32_t maxBottom) const {
     const std::vector<OpenStretch>& openStretches = openStretches_[across ? 0 : 1];
     const int64_t closedWaste = closedWaste_[across ? 0 : 1];
-    if (fillAcross_.empty()) {
+    if (!fillAcrossAt_) {
         return true;
     }
     // Down the columns, the same with the two directions exchanged.
@@ -406,8 +409,8 @@ bool AutoArranger::someExtentHolds(bool across, size_t placed, int32_t maxRight,
     const int64_t lo = std::max(right, across ? restWidth_[placed] : restHeight_[placed]);
     const int64_t hi = std::min<int64_t>(width, costCap_ - lowestBottom);
     const int32_t* const filledUpTo =
-        across ? &fillAcross_[placed * (size_t(areaWidth_) + 1)]
-               : &fillDown_[placed * (size_t(areaHeight_) + 1)];
+        across ? &fillAcrossAt_[placed * (size_t(areaWidth_) + 1)]
+               : &fillDownAt_[placed * (size_t(areaHeight_) + 1)];
     const auto filled = [filledUpTo](int32_t n) { return filledUpTo[n]; };
     // Along a line through the placed cells' rows, the later cells in the
     // stretch that runs on from x0 to the extent's right edge R fill at most
@@ -555,7 +558,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     // tall; where no shape the later cells may take has both, the box stays
     // empty.
     const auto& shapes = restShapes_[placed];
-    const std::vector<int32_t>& lowestShape = lowestShape_[placed];
+    const std::vector<int32_t>& lowestShape = (*lowestShapes_)[placed];
     // No later cell reaches left of where the leftmost of them may start.
     const int32_t leftmost = repeatedShapes_ ? laterLimits(k) : 0;
     // Along any line across a free stretch, the later cells it meets lie side
@@ -902,6 +905,9 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
             halted_ = halted_ || !share_;
             return false;
         }
+        if (budget_ >= 0 && --budget_ < 0) {
+            return false;
+        }
         const int32_t right = p.x + w;
         if (right > areaWidth_) {
             break; // so do all later points, which lie no further left
@@ -1065,19 +1071,35 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
 int AutoArranger::threads() const { return threads_ > 0 ? threads_ : usablePrintThreads(); }
 
 bool AutoArranger::search() {
-    // Pages of a few images are searched faster than threads start.
+    // Most searches end sooner than threads start: the search runs on this
+    // thread alone until it has tried a number of candidate points, and only
+    // a search that goes on longer starts again on several.
     const int threads = this->threads();
-    if (threads > 1 && cells_.size() >= kLeastCellsOnThreads) {
-        return searchOnThreads(threads);
-    }
+    const bool onThreads = threads > 1 && cells_.size() >= kLeastCellsOnThreads;
     const std::vector<CandidatePoint> origin = {CandidatePoint{0, 0}};
     halted_ = false;
     costCap_ = startCap_ > 0 ? startCap_ : int64_t{areaWidth_} + areaHeight_;
     path_.assign(cells_.size(), PathStep{});
     resuming_ = resumePath_.size() == cells_.size() && !cells_.empty();
+    budget_ = onThreads ? pointsBeforeThreads_ : -1;
     place(0, origin);
     resuming_ = false;
+    const bool overBudget = budget_ < 0 && onThreads;
+    budget_ = -1;
+    if (overBudget && !halted_) {
+        unplaceCells();
+        return searchOnThreads(threads);
+    }
     return !halted_;
+}
+
+void AutoArranger::unplaceCells() {
+    for (ArrangeCell& c : cells_) {
+        c = ArrangeCell{0, 0, c.rotated ? c.height() : c.width(),
+                        c.rotated ? c.width() : c.height(), 0};
+    }
+    edgeXs_.assign(1, 0);
+    edgeYs_.assign(1, 0);
 }
 
 void AutoArranger::apply(PrintPage& page) const {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@ struct CandidatePoint {
 using CandidateSet = std::set<CandidatePoint>;
 
 struct ArrangeShare;
+class ArrangePool;
 
 // The stop flag: set by one thread, read by the search's threads. A copy of
 // an arranger starts with its own flag cleared.
@@ -63,6 +65,9 @@ public:
     // count; one thread searches on the calling thread alone.
     void setThreads(int threads) { threads_ = threads < 0 ? 0 : threads; }
     int threads() const;
+    // How many candidate points a search tries on the calling thread alone
+    // before it goes on threads; most searches are over sooner. 0: at once.
+    void setPointsBeforeThreads(int64_t points) { pointsBeforeThreads_ = points < 0 ? 0 : points; }
 
     // Lays the page out in an area of the page size plus the border. True
     // when the page got a new layout; false when the images do not fit or the
@@ -166,6 +171,11 @@ private:
     // every thread is meant to have this many sub-trees to take.
     static constexpr size_t kLeastCellsOnThreads = 4;
     static constexpr size_t kTasksPerThread = 24;
+    int64_t pointsBeforeThreads_ = 4000;
+    // The candidate points a search may still try before it gives up (below
+    // 0: no limit), and puts every cell back at the origin unturned.
+    int64_t budget_ = -1;
+    void unplaceCells();
     bool collecting_ = false;
     size_t collectDepth_ = 0;
     std::vector<std::vector<PathStep>>* collected_ = nullptr;
@@ -174,6 +184,8 @@ private:
     size_t taskDepth_ = 0;
     size_t taskIndex_ = 0;
     ArrangeShare* share_ = nullptr;
+    // The helper threads, started by the first search on threads.
+    std::shared_ptr<ArrangePool> pool_;
 
     // The search's working memory, kept between searches: the candidate points
     // offered to each depth, the points it adds, and the largest right and
@@ -209,6 +221,10 @@ private:
     int32_t filledDown(size_t from, int32_t n) const;
     void prepareFills();
     std::vector<int32_t> fillAcross_, fillDown_;
+    // Where the tables are read from: this arranger's own, or for the
+    // search's threads, those of the arranger they work for (null: none).
+    const int32_t* fillAcrossAt_ = nullptr;
+    const int32_t* fillDownAt_ = nullptr;
     // Bit sets of the sums of the widths (heights) of any of the cells.
     std::vector<uint64_t> reachAcross_, reachDown_;
     // Working memory of wastedSpace: the grid lines of the placed cells, and
@@ -246,6 +262,7 @@ private:
     // may take of each width or narrower (empty when too large to keep), and
     // the cells laterCellsFit must find a place for.
     std::vector<std::vector<int32_t>> lowestShape_;
+    const std::vector<std::vector<int32_t>>* lowestShapes_ = &lowestShape_;
     std::vector<std::vector<size_t>> mustFit_;
     // Whether a cell shares its shape with another, and whether any does.
     std::vector<uint8_t> sharesShape_;

@@ -7,10 +7,10 @@
 // whatever the number of threads and however they run.
 #include "plakora/print/parallel_arrange.h"
 
+#include "plakora/print/arrange_pool.h"
+
 #include <algorithm>
 #include <memory>
-#include <system_error>
-#include <thread>
 
 namespace plakora {
 
@@ -51,12 +51,7 @@ void AutoArranger::shareLayout(int64_t cost) {
 
 void AutoArranger::searchTask(size_t index, const std::vector<PathStep>& prefix, bool resume) {
     static const std::vector<CandidatePoint> origin = {CandidatePoint{0, 0}};
-    for (ArrangeCell& c : cells_) {
-        c = ArrangeCell{0, 0, c.rotated ? c.height() : c.width(),
-                        c.rotated ? c.width() : c.height(), 0};
-    }
-    edgeXs_.assign(1, 0);
-    edgeYs_.assign(1, 0);
+    unplaceCells();
     taskPath_ = prefix;
     taskDepth_ = prefix.size();
     taskIndex_ = index;
@@ -154,26 +149,33 @@ bool AutoArranger::searchOnThreads(int threads) {
             }
         }
     };
-    std::vector<std::unique_ptr<AutoArranger>> workers;
     const size_t count = std::min(size_t(threads), tasks.size());
-    for (size_t t = 0; t < count; ++t) {
-        workers.emplace_back(new AutoArranger(*this));
-        workers.back()->share_ = &share;
-        workers.back()->collected_ = nullptr;
-    }
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < count; ++t) {
-        try {
-            pool.emplace_back(work, std::ref(*workers[t]));
-        } catch (const std::system_error&) {
-            break; // the threads started, this one among them, do all the work
+    // The threads' copies read the large tables of this arranger, which stay
+    // as they are while they search, instead of copies of their own.
+    std::vector<std::unique_ptr<AutoArranger>> workers;
+    {
+        std::vector<int32_t> across = std::move(fillAcross_), down = std::move(fillDown_);
+        std::vector<std::vector<int32_t>> lowest = std::move(lowestShape_);
+        fillAcross_.clear();
+        fillDown_.clear();
+        lowestShape_.clear();
+        for (size_t t = 0; t < count; ++t) {
+            workers.emplace_back(new AutoArranger(*this));
+            AutoArranger& w = *workers.back();
+            w.share_ = &share;
+            w.collected_ = nullptr;
+            w.pool_.reset();
+            w.lowestShapes_ = &lowestShape_;
         }
+        fillAcross_ = std::move(across);
+        fillDown_ = std::move(down);
+        lowestShape_ = std::move(lowest);
     }
-    work(*workers[0]);
-    for (std::thread& thread : pool) {
-        thread.join();
+    if (!pool_ || pool_->wanted() != threads - 1) {
+        pool_.reset();
+        pool_ = std::make_shared<ArrangePool>(threads - 1);
     }
-
+    pool_->run([&](size_t slot) { work(*workers[slot]); }, count);
     if (share.halted.load(std::memory_order_relaxed)) {
         halted_ = true;
         return false;

@@ -1,5 +1,5 @@
 // The production arranger finds exactly what the plain search finds: the same
-// cells, turns and multiplier, on random pages of 2 to 9 images of mixed and
+// cells, turns and multiplier, on one thread and on 2, 4 and 8, on random pages of 2 to 9 images of mixed and
 // of identical sizes, and of a few shapes repeated, some of them turned over
 // or square, with fixed and optimized sizes, with and without turns; and
 // crowded pages of fixed sizes that fill most of the area, where a layout
@@ -96,7 +96,6 @@ void compareOnRandomPages(uint32_t seed, int rounds, Sizes kind) {
         SCOPED_TRACE(::testing::Message() << "page " << round << ": " << images << " images, "
                                           << (r.fixedSizes ? "fixed" : "optimize")
                                           << (r.allowRotation ? ", turns" : ""));
-        PrintPage ours = pageOfSizes(r.sizes);
         PrintPage theirs = pageOfSizes(r.sizes);
         // The plain search can take minutes on a crowded page; such pages are
         // given up after a second and not compared.
@@ -112,33 +111,41 @@ void compareOnRandomPages(uint32_t seed, int rounds, Sizes kind) {
             continue;
         }
         const bool b = search.get();
-        AutoArranger production;
-        const bool a = production.arrange(ours, r.areaWidth, r.areaHeight, r.border, r.fixedSizes,
-                                          r.allowRotation);
         ++compared;
-        ASSERT_EQ(a, b);
-        arranged += a;
-        EXPECT_EQ(production.multiplier(), plain.multiplier());
-        EXPECT_EQ(production.bestCost(), plain.bestCost());
-        const auto& x = production.bestCells();
-        const auto& y = plain.bestCells();
-        ASSERT_EQ(x.size(), y.size());
-        for (size_t i = 0; i < x.size(); ++i) {
-            EXPECT_EQ(x[i].left, y[i].left) << i;
-            EXPECT_EQ(x[i].top, y[i].top) << i;
-            EXPECT_EQ(x[i].right, y[i].right) << i;
-            EXPECT_EQ(x[i].bottom, y[i].bottom) << i;
-            EXPECT_EQ(x[i].rotated, y[i].rotated) << i;
+        // On one thread and on several: the threads may find layouts in any
+        // order, and still keep the one the single thread keeps.
+        for (const int threads : {1, 2, 4, 8}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads");
+            PrintPage ours = pageOfSizes(r.sizes);
+            AutoArranger production;
+            production.setThreads(threads);
+            production.setPointsBeforeThreads(0);
+            const bool a = production.arrange(ours, r.areaWidth, r.areaHeight, r.border,
+                                              r.fixedSizes, r.allowRotation);
+            ASSERT_EQ(a, b);
+            EXPECT_EQ(production.multiplier(), plain.multiplier());
+            EXPECT_EQ(production.bestCost(), plain.bestCost());
+            const auto& x = production.bestCells();
+            const auto& y = plain.bestCells();
+            ASSERT_EQ(x.size(), y.size());
+            for (size_t i = 0; i < x.size(); ++i) {
+                EXPECT_EQ(x[i].left, y[i].left) << i;
+                EXPECT_EQ(x[i].top, y[i].top) << i;
+                EXPECT_EQ(x[i].right, y[i].right) << i;
+                EXPECT_EQ(x[i].bottom, y[i].bottom) << i;
+                EXPECT_EQ(x[i].rotated, y[i].rotated) << i;
+            }
+            for (size_t i = 0; i < ours.size(); ++i) {
+                EXPECT_EQ(ours.entries()[i].left, theirs.entries()[i].left);
+                EXPECT_EQ(ours.entries()[i].top, theirs.entries()[i].top);
+                EXPECT_EQ(ours.entries()[i].width, theirs.entries()[i].width);
+                EXPECT_EQ(ours.entries()[i].arrangerRotated, theirs.entries()[i].arrangerRotated);
+            }
+            if (::testing::Test::HasFailure()) {
+                return;
+            }
         }
-        for (size_t i = 0; i < ours.size(); ++i) {
-            EXPECT_EQ(ours.entries()[i].left, theirs.entries()[i].left);
-            EXPECT_EQ(ours.entries()[i].top, theirs.entries()[i].top);
-            EXPECT_EQ(ours.entries()[i].width, theirs.entries()[i].width);
-            EXPECT_EQ(ours.entries()[i].arrangerRotated, theirs.entries()[i].arrangerRotated);
-        }
-        if (::testing::Test::HasFailure()) {
-            return;
-        }
+        arranged += b;
     }
     // The pages are meant to be mostly arrangeable and mostly within the plain
     // search's reach: a test of refusals or of given-up pages would compare little.
