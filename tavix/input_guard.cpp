@@ -627,6 +627,55 @@ bool dcxLooksSafe(const uint8_t* data, size_t size) {
     return pcxLooksSafe(data + first, end - first);
 }
 
+// Run-length bitmap rows (8 or 4 bits a pixel): pairs of a count and a value
+// (that many pixels of it; for 4 bits two alternating pixels), or a zero and
+// a code: 0 ends the row, 1 the picture, 2 moves on by the next two bytes, and
+// 3 or more is that many pixels stored as they are, padded to an even number
+// of bytes. The loader leaves every pixel no pair sets as its buffer was
+// (whatever the allocator had there), so the runs must cover every row
+// whole; which also bounds the picture by the file. Runs may go on over the
+// row's padding to four bytes, as some writers encode it.
+bool bmpRunsCoverPicture(const uint8_t* data, size_t size, uint64_t at, uint64_t width,
+                         uint64_t height, uint64_t bitCount) {
+    const uint64_t padded = (width * bitCount + 31) / 32 * 32 / bitCount;
+    uint64_t x = 0;
+    uint64_t y = 0;
+    while (y < height) {
+        if (at > size || size - at < 2) {
+            return false;
+        }
+        const uint64_t count = data[at];
+        const uint64_t code = data[at + 1];
+        at += 2;
+        if (count != 0) {
+            if (count > padded - x) {
+                return false;
+            }
+            x += count;
+            continue;
+        }
+        if (code == 0 || code == 1) {
+            // The end of a row (or of the picture) only where the row is full.
+            if (x < width) {
+                return false;
+            }
+            x = 0;
+            ++y;
+            if (code == 1 && y != height) {
+                return false;
+            }
+            continue;
+        }
+        if (code == 2 || code > padded - x) {
+            return false; // a move leaves pixels unset
+        }
+        const uint64_t bytes = bitCount == 8 ? code : (code + 1) / 2;
+        at += bytes + (bytes & 1);
+        x += code;
+    }
+    return true;
+}
+
 // Windows bitmap: the file header, an info header (12 bytes in the OS/2 form,
 // 40 or more otherwise), a palette, then the rows, each padded to four bytes.
 // The loader allocates the declared picture and palette before reading them.
@@ -670,8 +719,11 @@ bool bmpLooksSafe(const uint8_t* data, size_t size) {
         (compression == 3 && rowsOffset < 12)) {
         return false;
     }
+    if ((compression == 1 && bitCount == 8) || (compression == 2 && bitCount == 4)) {
+        return bmpRunsCoverPicture(data, size, rowsOffset, w, h, bitCount);
+    }
     if (compression != 0 && compression != 3) {
-        return true; // run-length rows (or a kind the loader refuses) have no size to check
+        return true; // a kind the loader refuses
     }
     const uint64_t rowBytes = (w * bitCount + 31) / 32 * 4;
     return inside(14 + headerSize, rowBytes * h, size);

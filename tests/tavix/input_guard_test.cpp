@@ -1251,4 +1251,81 @@ TEST(ReaderLimits, OtherLoadersDeclaredSizes) {
     EXPECT_FALSE(safe(IL_PIX, pix));
 }
 
+TEST(ReaderLimits, BitmapRunsCoverEveryRow) {
+    // A 5x3 picture of 8-bit run-length rows.
+    auto bmp = [](uint32_t height, const Bytes& runs) {
+        Bytes b(14 + 40 + 1024);
+        b[0] = 'B';
+        b[1] = 'M';
+        put32le(b, 10, static_cast<uint32_t>(b.size()));
+        put32le(b, 14, 40);
+        put32le(b, 18, 5);
+        put32le(b, 22, height);
+        put16le(b, 26, 1);
+        put16le(b, 28, 8);
+        put32le(b, 30, 1);
+        append(b, runs);
+        return b;
+    };
+    const Bytes row = {5, 7, 0, 0};          // five pixels, end of row
+    const Bytes padded = {3, 7, 5, 7, 0, 0}; // on over the row's padding to 8
+    const Bytes literal = {0, 5, 1, 2, 3, 4, 5, 0, 0, 0};
+    Bytes whole;
+    for (const Bytes& r : {row, padded, literal}) {
+        append(whole, r);
+    }
+    const struct {
+        const char* name;
+        Bytes runs;
+        bool safe;
+    } cases[] = {
+        {"whole", whole, true},
+        {"whole, end of picture",
+         [&] {
+             Bytes r = whole;
+             append(r, {0, 1});
+             return r;
+         }(),
+         true},
+        {"end of picture early",
+         [&] {
+             Bytes r = row;
+             append(r, {0, 1});
+             return r;
+         }(),
+         false},
+        {"row ended early",
+         [&] {
+             Bytes r = row;
+             append(r, {4, 7, 0, 0});
+             append(r, row);
+             return r;
+         }(),
+         false},
+        {"a move",
+         [&] {
+             Bytes r = row;
+             append(r, {0, 2, 0, 1});
+             append(r, row);
+             return r;
+         }(),
+         false},
+        {"run past the padding",
+         [&] {
+             Bytes r = row;
+             append(r, {9, 7, 0, 0});
+             append(r, row);
+             return r;
+         }(),
+         false},
+        {"cut short", cut(whole), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(safe(IL_BMP, bmp(3, c.runs)), c.safe);
+    }
+    // A few runs can no longer stand for millions of rows.
+    EXPECT_FALSE(safe(IL_BMP, bmp(13565961, whole)));
+}
+
 } // namespace
