@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -28,7 +29,9 @@
 #include "platform/message_box.h"
 #include "tavix/tavix.h"
 #include "test_support.h"
+#include "velmora/doc/editor_bits.h"
 #include "velmora/doc/string_table.h"
+#include "velmora/ops/color_processor.h"
 #include "velmora/ops/ops_strings.h"
 #include "velmora/ui/action_registry.h"
 #include "velmora/ui/angle_dial.h"
@@ -400,6 +403,70 @@ private slots:
         QCOMPARE(sharpen.pane()->zoomText(), QString("scale 100%"));
         sharpen.slider()->setValue(0);
         QCOMPARE(sharpen.findChild<QLabel*>("c1009")->text(), QString("Amount -40%"));
+    }
+
+    // The colour preview is the adjustment of the part shown: of a reduced
+    // copy at the fit (to its averaging), of the image itself at 100 %, the
+    // right way up and as painted; the result on OK is the whole image
+    // adjusted exactly.
+    void colourPreviewFollowsTheSliderAtEveryZoom() {
+        const std::string photo = writePhoto(dir_, "colours.png", 900, 600);
+        Session s({photo});
+        const ImageView image = s.doc()->GetImage();
+        const int w = image.header->biWidth, h = image.header->biHeight;
+        CColorEnhanceDlg colors(image, s.frame);
+        colors.resize(800, 500);
+        colors.show();
+        QCoreApplication::processEvents();
+        PreviewPane* pane = colors.pane();
+        QSignalSpy updated(&colors, &CColorEnhanceDlg::previewUpdated);
+        colors.findChild<QSlider*>("c1037")->setValue(40);
+        QVERIFY(updated.wait(5000));
+        ColorProcessor processor;
+        processor.SetParams(40, 0, 0);
+        processor.BuildTable();
+        const uint8_t* table = processor.table;
+        // The adjusted source pixel under a point of the image window.
+        auto expected = [&](const QPoint& at, int channel) {
+            const int x = static_cast<int>((pane->viewX() + at.x() - 1) / pane->zoom());
+            const int yTop = static_cast<int>((pane->viewY() + at.y() - 1) / pane->zoom());
+            return int(table[image.bits[static_cast<size_t>(h - 1 - yTop) * dibStride24(w) +
+                                        3 * x + channel]]);
+        };
+        QWidget* window = pane->imageWindow();
+        QVERIFY(pane->zoom() < 0.5);
+        for (const QPoint at : {QPoint(window->width() / 3, window->height() / 5),
+                                QPoint(window->width() * 4 / 5, window->height() * 3 / 4)}) {
+            uint8_t bgr[3];
+            QVERIFY(pane->PixelAt(at, bgr));
+            const QRgb painted = window->grab().toImage().pixel(at);
+            for (int c = 0; c < 3; ++c) {
+                QVERIFY2(std::abs(bgr[c] - expected(at, c)) <= 4, qPrintable(QString::number(c)));
+            }
+            QVERIFY(std::abs(qBlue(painted) - bgr[0]) <= 2);
+            QVERIFY(std::abs(qRed(painted) - bgr[2]) <= 2);
+        }
+        while (pane->zoom() < 1.0) {
+            pane->ZoomIn();
+        }
+        colors.findChild<QSlider*>("c1037")->setValue(45);
+        QVERIFY(updated.wait(5000));
+        processor.SetParams(45, 0, 0);
+        processor.BuildTable();
+        for (const QPoint at : {QPoint(5, 5), QPoint(window->width() / 2, window->height() / 3)}) {
+            uint8_t bgr[3];
+            QVERIFY(pane->PixelAt(at, bgr));
+            for (int c = 0; c < 3; ++c) {
+                QCOMPARE(int(bgr[c]), expected(at, c));
+            }
+        }
+        QTest::mouseClick(colors.findChild<QPushButton*>("c1"), Qt::LeftButton);
+        DibBits* result = colors.TakeResult();
+        QVERIFY(result);
+        std::vector<uint8_t> want(image.bits, image.bits + dibStride24(w) * h);
+        processor.Apply(kChannelAll, w, h, 45, 0, 0, want.data(), want.data());
+        QVERIFY(std::memcmp(result, want.data(), want.size()) == 0);
+        FreeEditorBits(result);
     }
 
     // Open a photograph, auto levels, rotate 90, crop to portrait, a red-eye

@@ -23,32 +23,91 @@ ColorEnhanceState::ColorEnhanceState(int width, int height, const DibBits* sourc
       source_(source), post_(std::move(post)) {
     if (bitsSize_ != 0 && source_) {
         work_ = AllocateEditorBits(bitsSize_);
-        copySourceToWork();
+        // The one full copy: it also gives the row padding, which the tables
+        // never write.
+        if (work_) {
+            std::memcpy(work_, source_, bitsSize_);
+        }
+    }
+    for (auto& table : map_) {
+        for (int i = 0; i < 256; ++i) {
+            table[i] = static_cast<uint8_t>(i);
+        }
     }
     fillFromParams(true);
 }
 
 ColorEnhanceState::~ColorEnhanceState() { FreeEditorBits(work_); }
 
+const DibBits* ColorEnhanceState::work() const {
+    materialize();
+    return work_;
+}
+
+void ColorEnhanceState::materialize() const {
+    if (!stale_ || !work_) {
+        return;
+    }
+    ColorProcessor processor;
+    processor.width = width_;
+    processor.height = height_;
+    processor.ApplyTables(map_, work_, source_);
+    stale_ = false;
+}
+
+AutoLevelsResult ColorEnhanceState::autoLevels(int channel) {
+    // The levels are counted on the image as it stands, and the stretch they
+    // make of it joins the channel's table.
+    materialize();
+    const AutoLevelsResult r = AutoLevels(channel, width_, height_, work_);
+    if (r.hi > r.lo) {
+        ColorProcessor stretch;
+        stretch.gain = r.gain;
+        stretch.offset = r.offset;
+        stretch.exponent = 1;
+        stretch.BuildTable();
+        for (int i = 0; i < 256; ++i) {
+            map_[channel][i] = stretch.table[map_[channel][i]];
+        }
+    }
+    return r;
+}
+
 DibBits* ColorEnhanceState::TakeResult() {
+    materialize();
     DibBits* result = work_;
     work_ = nullptr;
     return result;
 }
 
 void ColorEnhanceState::copySourceToWork() {
-    if (work_) {
-        std::memcpy(work_, source_, bitsSize_);
+    for (auto& table : map_) {
+        for (int i = 0; i < 256; ++i) {
+            table[i] = static_cast<uint8_t>(i);
+        }
     }
+    stale_ = true;
 }
 
-void ColorEnhanceState::applyChannel(int channel, DibBits* dst, const DibBits* src) {
+void ColorEnhanceState::applyChannel(int channel, bool inPlace) {
     if (!work_) {
         return;
     }
     const float* p = params_[channel];
-    processor_.Apply(channel, width_, height_, truncated(p[kParamBrightness]),
-                     truncated(p[kParamContrast]), truncated(p[kParamGamma]), dst, src);
+    processor_.SetParams(truncated(p[kParamBrightness]), truncated(p[kParamContrast]),
+                         truncated(p[kParamGamma]));
+    processor_.BuildTable();
+    for (int k = kChannelBlue; k <= kChannelRed; ++k) {
+        if (k != channel && channel != kChannelAll) {
+            continue;
+        }
+        uint8_t next[256];
+        for (int i = 0; i < 256; ++i) {
+            next[i] = processor_.table[inPlace ? map_[k][i] : i];
+        }
+        std::memcpy(map_[k], next, sizeof next);
+    }
+    stale_ = true;
 }
 
 void ColorEnhanceState::setSlider(int param, int pos) {
@@ -134,7 +193,7 @@ void ColorEnhanceState::OnColorParam(int t, int pos) {
     const float delta = static_cast<float>(pos) - old;
     if (c != kChannelAll) {
         // Only the moved channel is recomputed, from the untouched source.
-        applyChannel(c, work_, source_);
+        applyChannel(c, false);
         params_[kChannelAll][t] += delta / 3;
     } else {
         // The three channels from the source in one pass: the same bytes as
@@ -148,11 +207,8 @@ void ColorEnhanceState::OnColorParam(int t, int pos) {
             processor_.BuildTable();
             std::memcpy(tables[i], processor_.table, sizeof processor_.table);
         }
-        if (work_) {
-            processor_.width = width_;
-            processor_.height = height_;
-            processor_.ApplyTables(tables, work_, source_);
-        }
+        std::memcpy(map_, tables, sizeof map_);
+        stale_ = true;
         resetAll_ = false;
     }
     fillFromParams(false);
@@ -199,7 +255,7 @@ void ColorEnhanceState::OnAutoLevels() {
             if (!autoApplied_[i] || !work_) {
                 continue;
             }
-            const AutoLevelsResult r = AutoLevels(i, width_, height_, work_);
+            const AutoLevelsResult r = autoLevels(i);
             if (i == c) {
                 changeB = r.brightness - params_[i][kParamBrightness];
                 changeC = r.contrast - params_[i][kParamContrast];
@@ -243,12 +299,12 @@ void ColorEnhanceState::OnAutoLevels() {
     }
     for (int i = kChannelBlue; i <= kChannelRed; ++i) {
         if (autoApplied_[i] && work_) {
-            const AutoLevelsResult r = AutoLevels(i, width_, height_, work_);
+            const AutoLevelsResult r = autoLevels(i);
             params_[i][kParamBrightness] = r.brightness;
             params_[i][kParamContrast] = r.contrast;
         }
     }
-    applyChannel(c, work_, work_);
+    applyChannel(c, true);
     fillFromParams(true);
 }
 

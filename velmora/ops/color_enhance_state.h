@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/dib.h"
+#include "velmora/ops/auto_levels.h"
 #include "velmora/ops/color_processor.h"
 
 namespace velmora {
@@ -71,8 +72,17 @@ public:
     int autoButtonStringId() const;
     std::string autoButtonText() const;
 
-    // The adjusted image, shown by the preview pane.
-    const DibBits* work() const { return work_; }
+    // The adjusted image. Adjustments are kept as one table per channel of
+    // the source and applied to the whole image only when it is asked for
+    // here or by TakeResult, so that a slider move costs no more than the
+    // part of the picture a preview shows.
+    const DibBits* work() const;
+    // work = tables[c][source] for the blue, green and red byte of every pixel.
+    const uint8_t (&channelTables() const)[3][256] { return map_; }
+    const DibBits* source() const { return source_; }
+    // The work image's buffer for a preview that brings the part it shows up
+    // to the tables itself (what it writes is what work() would hold there).
+    DibBits* previewBuffer() { return work_; }
     size_t bitsSize() const { return bitsSize_; }
     // OK: the adjusted image as an editor buffer for the document to commit;
     // the state keeps no image afterwards.
@@ -83,12 +93,20 @@ private:
     void setSlider(int param, int pos);
     void post(int param, int pos);
     void copySourceToWork();
-    void applyChannel(int channel, DibBits* dst, const DibBits* src);
+    // The channel's table applied to the source (inPlace false) or after what
+    // the work image holds (inPlace true).
+    void applyChannel(int channel, bool inPlace);
+    // Automatic levels on the work image, kept in the channel's table.
+    AutoLevelsResult autoLevels(int channel);
+    // Brings the work image up to the tables.
+    void materialize() const;
 
     int width_, height_;
     size_t bitsSize_;
     const DibBits* source_;
     DibBits* work_ = nullptr;
+    uint8_t map_[3][256] = {};
+    mutable bool stale_ = false; // work_ does not show map_ yet
     std::function<void(int, int)> post_;
 
     float params_[4][3] = {};

@@ -92,24 +92,35 @@ void ColorProcessor::ApplyTable(int channel, DibBits* dst, const DibBits* src) c
 
 void ColorProcessor::ApplyTables(const uint8_t (&tables)[3][256], DibBits* dst,
                                  const DibBits* src) const {
-    if (width <= 0 || height <= 0 || !dst || !src) {
+    ApplyTables(tables, dst, src, 0, 0, width, height);
+}
+
+void ColorProcessor::ApplyTables(const uint8_t (&tables)[3][256], DibBits* dst, const DibBits* src,
+                                 int left, int top, int right, int bottom) const {
+    left = std::max(0, left);
+    top = std::max(0, top);
+    right = std::min(width, right);
+    bottom = std::min(height, bottom);
+    if (width <= 0 || height <= 0 || !dst || !src || left >= right || top >= bottom) {
         return;
     }
     const size_t stride = dibStride24(width);
+    const int columns = right - left;
     constexpr int kBandRows = 64;
-    const int64_t bands = (height + kBandRows - 1) / kBandRows;
-    const int threads = quorvelle_parallel::ChooseThreads(int64_t{width} * height, bands);
+    const int64_t bands = (bottom - top + kBandRows - 1) / kBandRows;
+    const int threads = quorvelle_parallel::ChooseThreads(int64_t{columns} * (bottom - top), bands);
     quorvelle_parallel::RunOrdered(
         bands, threads,
         [&](int64_t band) {
             uint8_t t[3][256];
             std::memcpy(t, tables, sizeof t);
-            const int first = static_cast<int>(band) * kBandRows;
-            const int last = std::min(height, first + kBandRows);
+            const int first = top + static_cast<int>(band) * kBandRows;
+            const int last = std::min(bottom, first + kBandRows);
             for (int y = first; y < last; ++y) {
-                const uint8_t* __restrict s = src + static_cast<size_t>(y) * stride;
-                uint8_t* __restrict d = dst + static_cast<size_t>(y) * stride;
-                for (int x = 0; x < width; ++x, s += 3, d += 3) {
+                const size_t start = static_cast<size_t>(y) * stride + static_cast<size_t>(left) * 3;
+                const uint8_t* __restrict s = src + start;
+                uint8_t* __restrict d = dst + start;
+                for (int x = 0; x < columns; ++x, s += 3, d += 3) {
                     d[0] = t[0][s[0]];
                     d[1] = t[1][s[1]];
                     d[2] = t[2][s[2]];

@@ -32,6 +32,10 @@ public:
     // dst = tables[c][src] for the blue, green and red bytes of every pixel in
     // one pass (width and height as set); the row padding of dst is not written.
     void ApplyTables(const uint8_t (&tables)[3][256], DibBits* dst, const DibBits* src) const;
+    // The same over the columns [left, right) of the stored rows [top, bottom)
+    // only (clipped to the image); the rest of dst is not written.
+    void ApplyTables(const uint8_t (&tables)[3][256], DibBits* dst, const DibBits* src, int left,
+                     int top, int right, int bottom) const;
 
     int32_t width = 0, height = 0;
     double offset = 0;

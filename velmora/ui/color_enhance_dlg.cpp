@@ -11,7 +11,6 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "velmora/ui/preview_pane.h"
 
 namespace velmora {
 
@@ -113,7 +112,7 @@ CColorEnhanceDlg::CColorEnhanceDlg(const ImageView& image, QWidget* parent) : QD
     layout->addWidget(buttons);
 
     DibHeader header = *image.header;
-    pane_->Attach(state_->work(), header, nullptr, nullptr, true);
+    pane_->Attach(state_->source(), header, state_->previewBuffer(), this, true);
     refresh(false);
 }
 
@@ -129,6 +128,15 @@ void CColorEnhanceDlg::refresh(bool redraw) {
         pane_->Redraw(false);
     }
     emit previewUpdated();
+}
+
+void CColorEnhanceDlg::ProcessRegion(const DibHeader& header, const DibBits* source,
+                                     DibBits* target, const SharpenRect& rect) {
+    ColorProcessor processor;
+    processor.width = header.biWidth;
+    processor.height = header.biHeight;
+    processor.ApplyTables(state_->channelTables(), target, source, rect.left, rect.top, rect.right,
+                          rect.bottom);
 }
 
 DibBits* CColorEnhanceDlg::TakeResult() {

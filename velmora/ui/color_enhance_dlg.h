@@ -7,6 +7,7 @@
 
 #include "velmora/doc/velmora_doc.h"
 #include "velmora/ops/color_enhance_state.h"
+#include "velmora/ui/preview_pane.h"
 
 class QSlider;
 class QLabel;
@@ -15,9 +16,7 @@ class QRadioButton;
 
 namespace velmora {
 
-class PreviewPane;
-
-class CColorEnhanceDlg : public QDialog {
+class CColorEnhanceDlg : public QDialog, private PreviewHook {
     Q_OBJECT
 public:
     CColorEnhanceDlg(const ImageView& image, QWidget* parent = nullptr);
@@ -33,6 +32,12 @@ signals:
 
 private:
     void refresh(bool redraw);
+    // The preview: the state's channel tables over the part shown, of the
+    // image or of the pane's reduced copy; the whole image is adjusted only
+    // for the result.
+    void ProcessRegion(const DibHeader& header, const DibBits* source, DibBits* target,
+                       const SharpenRect& rect) override;
+    bool PreviewsReduced() const override { return true; }
 
     std::unique_ptr<ColorEnhanceState> state_;
     PreviewPane* pane_ = nullptr;

@@ -10,7 +10,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "velmora/doc/editor_bits.h"
 #include "velmora/doc/string_table.h"
+#include "velmora/ops/transform.h"
 #include "velmora/ui/ui_strings.h"
 #include "velmora/ui/zoom_rules.h"
 
@@ -80,8 +82,42 @@ PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
     layout->addLayout(row);
 }
 
+PreviewPane::~PreviewPane() { dropReduced(); }
+
+void PreviewPane::dropReduced() {
+    FreeEditorBits(reducedSource_);
+    reducedSource_ = nullptr;
+    reducedHeader_ = nullptr;
+    reducedShown_.clear();
+    reducedShown_.shrink_to_fit();
+    reducedZoom_ = 0;
+}
+
+bool PreviewPane::reducedActive() {
+    if (!hook_ || !hook_->PreviewsReduced() || !bits_ || zoom_ >= 1.0) {
+        return false;
+    }
+    if (reducedZoom_ != zoom_ || !reducedSource_) {
+        DibBits* bits = reducedSource_;
+        reducedSource_ = nullptr;
+        reducedHeader_ = nullptr;
+        reducedShown_.clear();
+        reducedZoom_ = zoom_;
+        if (!TransformImage(&header_, bits_, &reducedHeader_, &bits,
+                            Transform2x2{zoom_, 0, 0, zoom_})) {
+            reducedHeader_ = nullptr;
+            return false;
+        }
+        reducedSource_ = bits;
+        reducedShown_.resize(dibStride24(reducedHeader_->biWidth) *
+                             static_cast<size_t>(reducedHeader_->biHeight));
+    }
+    return reducedSource_ != nullptr;
+}
+
 void PreviewPane::Attach(const DibBits* bits, const DibHeader& header, DibBits* workCopy,
                          PreviewHook* hook, bool startAtFit, double zoomStep) {
+    dropReduced();
     bits_ = bits;
     header_ = header;
     workCopy_ = workCopy;
@@ -179,7 +215,18 @@ void PreviewPane::clampView() {
 void PreviewPane::Redraw(bool fast) {
     if (!fast) {
         clampView();
-        if (hook_ && bits_) {
+        if (reducedActive()) {
+            // The reduced copy at 1:1, the view offsets being its pixels.
+            const int rw = reducedHeader_->biWidth, rh = reducedHeader_->biHeight;
+            const int ww = imageWindow_->width() - 2, wh = imageWindow_->height() - 2;
+            const int vw = std::min(rw, ww), vh = std::min(rh, wh);
+            SharpenRect r;
+            r.left = std::max(0, static_cast<int32_t>(viewX_));
+            r.top = std::max<int32_t>(0, static_cast<int32_t>(rh - vh - viewY_));
+            r.right = std::min<int32_t>(rw, r.left + vw + 2);
+            r.bottom = std::min<int32_t>(rh, r.top + vh + 2);
+            hook_->ProcessRegion(*reducedHeader_, reducedSource_, reducedShown_.data(), r);
+        } else if (hook_ && bits_) {
             const double ww = imageWindow_->width() - 2, wh = imageWindow_->height() - 2;
             const double vw = std::min<double>(header_.biWidth, ww / zoom_);
             const double vh = std::min<double>(header_.biHeight, wh / zoom_);
@@ -201,7 +248,18 @@ void PreviewPane::paintImageWindow(QPainter& painter) {
     painter.fillRect(all, Qt::black);
     const QRect inner = all.adjusted(1, 1, -1, -1);
     const DibBits* shown = workCopy_ ? workCopy_ : bits_;
-    if (shown && header_.biWidth > 0 && header_.biHeight > 0) {
+    if (reducedHeader_ && reducedZoom_ == zoom_ && !reducedShown_.empty()) {
+        const int rw = reducedHeader_->biWidth, rh = reducedHeader_->biHeight;
+        const QImage picture(reducedShown_.data(), rw, rh, static_cast<qsizetype>(dibStride24(rw)),
+                             QImage::Format_BGR888);
+        painter.save();
+        painter.setClipRect(inner);
+        painter.translate(inner.left() - viewX_, inner.top() - viewY_);
+        painter.scale(1, -1);
+        painter.translate(0, -rh);
+        painter.drawImage(QPointF(0, 0), picture);
+        painter.restore();
+    } else if (shown && header_.biWidth > 0 && header_.biHeight > 0) {
         const QImage picture(shown, header_.biWidth, header_.biHeight,
                              static_cast<qsizetype>(dibStride24(header_.biWidth)),
                              QImage::Format_BGR888);
@@ -226,6 +284,18 @@ void PreviewPane::paintImageWindow(QPainter& painter) {
 }
 
 bool PreviewPane::PixelAt(const QPointF& point, uint8_t bgr[3]) const {
+    if (reducedHeader_ && reducedZoom_ == zoom_ && !reducedShown_.empty()) {
+        const int rw = reducedHeader_->biWidth, rh = reducedHeader_->biHeight;
+        const int x = static_cast<int>(viewX_ + point.x() - 1);
+        const int yTop = static_cast<int>(viewY_ + point.y() - 1);
+        if (x < 0 || yTop < 0 || x >= rw || yTop >= rh) {
+            return false;
+        }
+        const DibBits* p =
+            reducedShown_.data() + static_cast<size_t>(rh - 1 - yTop) * dibStride24(rw) + x * 3;
+        bgr[0] = p[0], bgr[1] = p[1], bgr[2] = p[2];
+        return true;
+    }
     const DibBits* shown = workCopy_ ? workCopy_ : bits_;
     const int x = static_cast<int>((viewX_ + point.x() - 1) / zoom_);
     const int yTop = static_cast<int>((viewY_ + point.y() - 1) / zoom_);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
+#include <vector>
 
 #include "platform/dib.h"
 #include "velmora/ops/sharpen.h"
@@ -29,6 +30,10 @@ public:
                                const SharpenRect& rect) {
         (void)header, (void)source, (void)target, (void)rect;
     }
+    // True when the visible part may be computed from a reduced copy of the
+    // source while the zoom is below 1 (a per-pixel adjustment, whose preview
+    // need not be made at full size and scaled down).
+    virtual bool PreviewsReduced() const { return false; }
     // Draws over the rendered picture, in the image window's coordinates.
     virtual void DrawOverlay(QPainter& painter, PreviewPane& pane) { (void)painter, (void)pane; }
 };
@@ -37,6 +42,7 @@ class PreviewPane : public QWidget {
     Q_OBJECT
 public:
     explicit PreviewPane(QWidget* parent = nullptr);
+    ~PreviewPane() override;
 
     // bits is shown (or is the hook's source, with workCopy shown); startAtFit
     // false starts at 100 %.
@@ -88,6 +94,9 @@ private:
     void areaResized();
     void layoutWindow();
     void afterZoom(double ratio);
+    // The hook's reduced copy is in use at this zoom (made when needed).
+    bool reducedActive();
+    void dropReduced();
 
     PreviewHook* hook_ = nullptr;
     DibBits* workCopy_ = nullptr;
@@ -101,6 +110,12 @@ private:
     QAction* zoomOutAction_ = nullptr;
     double zoom_ = 1, fitZoom_ = 1, zoomStep_ = 0.25;
     double viewX_ = 0, viewY_ = 0;
+    // Below a zoom of 1, for a hook that previews reduced: the source reduced
+    // to the zoom once, and the hook's result on it, which is what is shown.
+    DibHeader* reducedHeader_ = nullptr;
+    DibBits* reducedSource_ = nullptr;
+    std::vector<DibBits> reducedShown_;
+    double reducedZoom_ = 0;
     bool startAtFit_ = true;
     bool fitted_ = false;
 };
