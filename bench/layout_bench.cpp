@@ -7,8 +7,9 @@
 //   mouse handlers, a frame a move; each frame is the move's handling and the
 //   control's repaint into a picture of the backing store's format. Printed:
 //   mean, 95th percentile and largest milliseconds a frame, for a move and for
-//   a resize by the bottom-right corner, against the goal of 8 ms (a move).
-//   Run it on one core (taskset -c 0).
+//   a resize by the bottom-right corner, and the press's and the release's
+//   frames apart (they compose the page whole). The goal: a move's 95th
+//   percentile under 8 ms. Run it on one core (taskset -c 0).
 //
 // - start: plakora started with photographs on its command line until the
 //   arranged layout is shown, measured by the program itself
@@ -125,7 +126,9 @@ void send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
 
 struct DragTimes {
     std::vector<double> move, paint, frame;
-    int changed = 0; // frames in which the image's rectangle changed
+    int changed = 0;    // frames in which the image's rectangle changed
+    double press = 0;   // the press and the repaint after it
+    double release = 0; // the release and the repaint after it
 };
 
 // Presses at `from` (widget coordinates), moves along `path` and releases,
@@ -134,15 +137,17 @@ DragTimes drag(PagePreviewWidget& preview, LayoutEditor& editor, QPoint from,
                const std::vector<QPoint>& path) {
     QImage target(preview.size(), QImage::Format_ARGB32_Premultiplied);
     DragTimes t;
+    QElapsedTimer clock;
+    clock.start();
     send(&preview, QEvent::MouseButtonPress, from, Qt::LeftButton);
     preview.render(&target);
+    t.press = clock.nsecsElapsed() / 1e6;
     auto rectNow = [&] {
         const ImageEntry* e = editor.currentImage();
         return e ? e->printRect(editor.metrics().previewScaleX, editor.metrics().previewScaleY)
                  : IntRect{};
     };
     IntRect last = rectNow();
-    QElapsedTimer clock;
     for (const QPoint& p : path) {
         clock.start();
         send(&preview, QEvent::MouseMove, p, Qt::LeftButton);
@@ -156,17 +161,19 @@ DragTimes drag(PagePreviewWidget& preview, LayoutEditor& editor, QPoint from,
         t.changed += now == last ? 0 : 1;
         last = now;
     }
+    clock.start();
     send(&preview, QEvent::MouseButtonRelease, path.back(), Qt::NoButton);
     preview.render(&target);
+    t.release = clock.nsecsElapsed() / 1e6;
     return t;
 }
 
 void printRow(const char* what, const DragTimes& t, bool goal) {
     const Stats f = statsOf(t.frame), m = statsOf(t.move), p = statsOf(t.paint);
     std::printf("%-20s %7.2f %7.2f %7.2f   (move %.2f, repaint %.2f mean; %d of %zu frames "
-                "changed the image)%s\n",
-                what, f.mean, f.p95, f.max, m.mean, p.mean, t.changed, t.frame.size(),
-                goal ? (f.p95 < kDragGoalMs ? "   goal met" : "   GOAL MISSED") : "");
+                "changed the image; press %.2f, release %.2f)%s\n",
+                what, f.mean, f.p95, f.max, m.mean, p.mean, t.changed, t.frame.size(), t.press,
+                t.release, goal ? (f.p95 < kDragGoalMs ? "   goal met" : "   GOAL MISSED") : "");
 }
 
 int runDrag(int frames) {

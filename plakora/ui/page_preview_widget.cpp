@@ -9,11 +9,31 @@ namespace plakora {
 
 namespace {
 
-// A picture of bottom-up 24-bit rows as the screen's top-down 32-bit image.
+// A picture of bottom-up 24-bit rows as the screen's top-down 32-bit image,
+// converted here in one pass: the library's own turn and conversion take
+// several times as long. An image of the same size is written over, which
+// spares the fresh memory's page faults.
+void toScreenImage(const uint8_t* bits, int width, int height, QImage& out) {
+    if (out.size() != QSize(width, height) || out.format() != QImage::Format_RGB32) {
+        out = QImage(width, height, QImage::Format_RGB32);
+        if (out.isNull()) {
+            return;
+        }
+    }
+    const size_t stride = dibStride24(width);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = bits + static_cast<size_t>(height - 1 - y) * stride;
+        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < width; ++x, src += 3) {
+            dst[x] = 0xFF000000u | (uint32_t(src[2]) << 16) | (uint32_t(src[1]) << 8) | src[0];
+        }
+    }
+}
+
 QImage screenImage(const uint8_t* bits, int width, int height) {
-    const QImage rows(bits, width, height, static_cast<qsizetype>(dibStride24(width)),
-                      QImage::Format_BGR888);
-    return rows.mirrored(false, true).convertToFormat(QImage::Format_RGB32);
+    QImage out;
+    toScreenImage(bits, width, height, out);
+    return out;
 }
 
 } // namespace
@@ -56,12 +76,12 @@ void PagePreviewWidget::compose() {
     const int h = pageRect_.height() - 2;
     PrintPage* page = editor_.page();
     if (w <= 0 || h <= 0) {
-        pixmap_ = QPixmap();
+        composed_ = QImage();
         return;
     }
     if (!page || page->empty()) {
-        pixmap_ = QPixmap(w, h);
-        pixmap_.fill(Qt::white);
+        composed_ = QImage(w, h, QImage::Format_RGB32);
+        composed_.fill(Qt::white);
         picture_ = PreviewPicture();
         return;
     }
@@ -73,16 +93,14 @@ void PagePreviewWidget::compose() {
                                 editor_.metrics().previewScaleX * ratio,
                                 editor_.metrics().previewScaleY * ratio);
     if (picture_.empty()) {
-        pixmap_ = QPixmap(w, h);
-        pixmap_.fill(Qt::white);
+        composed_ = QImage(w, h, QImage::Format_RGB32);
+        composed_.fill(Qt::white);
         return;
     }
-    const int stride = static_cast<int>(dibStride24(picture_.width()));
-    const QImage rows(picture_.bits.data(), picture_.width(), picture_.height(), stride,
-                      QImage::Format_BGR888);
-    // The picture's rows run bottom-up.
-    pixmap_ = QPixmap::fromImage(rows.mirrored(false, true));
-    pixmap_.setDevicePixelRatio(ratio);
+    // Kept as an image in the screen's format: drawn as it is, with no
+    // conversion at each paint.
+    toScreenImage(picture_.bits.data(), picture_.width(), picture_.height(), composed_);
+    composed_.setDevicePixelRatio(ratio);
 }
 
 IntRect PagePreviewWidget::deviceRect(const ImageEntry& e) const {
@@ -92,8 +110,9 @@ IntRect PagePreviewWidget::deviceRect(const ImageEntry& e) const {
 }
 
 void PagePreviewWidget::dropDragLayer() {
+    // The background's memory is kept for the next drag.
+    backgroundValid_ = false;
     pressRects_.clear();
-    background_ = QImage();
     backgroundOrder_.clear();
     backgroundRects_.clear();
     layer_.clear();
@@ -132,15 +151,16 @@ bool PagePreviewWidget::prepareDragLayer() {
     for (int i : below) {
         rects.push_back(deviceRect(entry(i)));
     }
-    if (background_.isNull() || below != backgroundOrder_ || rects != backgroundRects_ ||
+    if (!backgroundValid_ || below != backgroundOrder_ || rects != backgroundRects_ ||
         size != backgroundSize_ || front != layerFront_) {
+        backgroundValid_ = false;
         const PreviewPicture bg = PaintPagePreview(*page, below, front, size.width(), size.height(),
                                                    editor_.metrics().previewScaleX * ratio,
                                                    editor_.metrics().previewScaleY * ratio);
         if (bg.empty()) {
             return false;
         }
-        background_ = screenImage(bg.bits.data(), bg.width(), bg.height());
+        toScreenImage(bg.bits.data(), bg.width(), bg.height(), background_);
         if (background_.isNull()) {
             return false;
         }
@@ -149,6 +169,7 @@ bool PagePreviewWidget::prepareDragLayer() {
         backgroundRects_ = std::move(rects);
         backgroundSize_ = size;
         layerFront_ = front;
+        backgroundValid_ = true;
     }
     // The images above it, each taken into the screen's format once.
     const std::vector<int> above(order.begin() + static_cast<long>(split), order.end());
@@ -226,8 +247,8 @@ void PagePreviewWidget::paintEvent(QPaintEvent*) {
     const QPoint origin = pageOrigin();
     if (layered) {
         paintDragLayer(p);
-    } else if (!pixmap_.isNull()) {
-        p.drawPixmap(origin, pixmap_);
+    } else if (!composed_.isNull()) {
+        p.drawImage(origin, composed_);
     }
     PrintPage* page = editor_.page();
     if (frozen_ || !page) {

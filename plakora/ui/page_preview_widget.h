@@ -12,7 +12,6 @@
 #pragma once
 
 #include <QImage>
-#include <QPixmap>
 #include <QPoint>
 #include <QWidget>
 #include <vector>
@@ -76,7 +75,7 @@ private:
 
     LayoutEditor& editor_;
     QRect pageRect_;
-    QPixmap pixmap_;
+    QImage composed_;
     PreviewPicture picture_;
     bool dirty_ = true;
     bool frozen_ = false;
@@ -97,6 +96,7 @@ private:
     };
     std::vector<IntRect> pressRects_;
     QImage background_;
+    bool backgroundValid_ = false;
     std::vector<int> backgroundOrder_;
     std::vector<IntRect> backgroundRects_;
     QSize backgroundSize_;
