@@ -6,7 +6,9 @@
 // ImageMagick Triangle; prediction: ImageMagick Lanczos). At those ratios
 // prediction runs no doubling pass (one needs a destination four times the
 // source), so a third case enlarges the photograph reduced by 3 to the same
-// page, where prediction doubles once in each direction.
+// page, where prediction doubles once in each direction. Prediction is set
+// against ImageMagick's Lanczos only there: without a doubling pass it is the
+// linear method.
 //
 // Quality: photographs reduced by 2 and by 4 with an exact box average and
 // enlarged back to their own size by each method; PSNR against the photograph.
@@ -27,6 +29,10 @@
 // a null run of the same program, reading the same input and writing a picture
 // of the same size without resampling (vips embed / extract_area, ImageMagick
 // a plain canvas), is timed too and subtracted. Both figures are printed; the ratios use the difference.
+// Rastello is also timed as a whole program, this one run with
+// --whole-program: it loads the library, reads the same uncompressed input,
+// resamples and writes the uncompressed result, and stands beside the peers'
+// whole programs (their raw times) in a second table.
 // Every figure is the fastest of a few repetitions.
 #include <benchmark/benchmark.h>
 
@@ -256,7 +262,16 @@ struct Geometry {
     const Source* source = nullptr;
     int width = 0, height = 0;
     bool enlarges = false;
+
+    // Prediction doubles the source while the doubled size stays within half
+    // the destination's: at four times in a direction or more.
+    bool predictionDoubles() const {
+        return width >= 4 * source->picture.width || height >= 4 * source->picture.height;
+    }
 };
+
+std::string gSelf;    // this program, for the whole-program runs
+std::string gLibrary; // the library they load
 
 // vips reports how long the evaluation took; the fastest kept per benchmark.
 std::map<std::string, double> gVipsOwnSeconds;
@@ -367,6 +382,7 @@ void registerSpeed(const Geometry& g) {
     }
 
     const Source& in = *g.source;
+    const std::string oursOut = gScratch + "/rastello-out.ppm";
     const std::string vipsOut = gScratch + "/vips-out.v";
     const std::string imOut = gScratch + "/imagemagick-out.ppm";
     struct Peer {
@@ -374,6 +390,13 @@ void registerSpeed(const Geometry& g) {
         std::vector<std::string> argv;
     };
     std::vector<Peer> peers;
+    for (int method = 0; method < 3; ++method) {
+        peers.push_back({std::string("rastello-program/") + kMethodNames[method],
+                         {gSelf, "--library=" + gLibrary,
+                          "--whole-program=" + in.ppm + "," + oursOut + "," +
+                              std::to_string(g.width) + "," + std::to_string(g.height) + "," +
+                              std::to_string(method)}});
+    }
     for (const char* kernel : {"nearest", "linear"}) {
         peers.push_back({std::string("vips/") + kernel,
                          {"vips", "resize", in.v, vipsOut, scale(g.width, in.picture.width),
@@ -459,8 +482,12 @@ void printSpeed(const Geometry& g, std::map<std::string, double>& s,
                         net <= 0 ? "(<= 0)" : "(noise)", "", "", ownText);
             return 0.0;
         }
-        std::printf("  %-34s %9.4f %9.4f %9.4f %9.1f %9.2f %s\n", label.c_str(), raw, nul, net,
-                    megapixels / net, oursTime > 0 ? net / oursTime : 0.0, ownText);
+        char ratio[32] = "-";
+        if (oursTime > 0) {
+            std::snprintf(ratio, sizeof ratio, "%.2f", net / oursTime);
+        }
+        std::printf("  %-34s %9.4f %9.4f %9.4f %9.1f %9s %s\n", label.c_str(), raw, nul, net,
+                    megapixels / net, ratio, ownText);
         return net;
     };
     // Our time against the fastest of the peers that were measured.
@@ -487,7 +514,15 @@ void printSpeed(const Geometry& g, std::map<std::string, double>& s,
     const double imTriangle = peer("ImageMagick -filter Triangle", "imagemagick/Triangle",
                                    "imagemagick/null", linear);
     const double prediction = ours(2);
-    peer("ImageMagick -filter Lanczos", "imagemagick/Lanczos", "imagemagick/null", prediction);
+    if (g.predictionDoubles()) {
+        peer("ImageMagick -filter Lanczos", "imagemagick/Lanczos", "imagemagick/null",
+             prediction);
+    } else {
+        // No doubling pass: prediction is the linear method here, and
+        // Lanczos is no peer of it.
+        peer("ImageMagick -filter Lanczos (no ratio)", "imagemagick/Lanczos", "imagemagick/null",
+             0);
+    }
     againstFastest("nearest", nearest, vipsNearest, imPoint);
     againstFastest("linear", linear, vipsLinear, imTriangle);
     if (linear > 0 && prediction > 0) {
@@ -495,6 +530,64 @@ void printSpeed(const Geometry& g, std::map<std::string, double>& s,
                     "%.2f)\n",
                     verdict(prediction <= 3 * linear), prediction / linear);
     }
+
+    // Whole programs: reading the input, resampling and writing the result.
+    std::printf("  whole programs (read, resample, write):\n");
+    struct Pair {
+        int method;
+        const char* label;
+        const char* key;
+    } pairs[] = {
+        {0, "vips resize --kernel nearest", "vips/nearest"},
+        {0, "ImageMagick -filter Point", "imagemagick/Point"},
+        {1, "vips resize --kernel linear", "vips/linear"},
+        {1, "ImageMagick -filter Triangle", "imagemagick/Triangle"},
+        {2, "ImageMagick -filter Lanczos", "imagemagick/Lanczos"},
+    };
+    for (int method = 0; method < 3; ++method) {
+        const auto found = s.find(p + "rastello-program/" + kMethodNames[method]);
+        if (found == s.end()) {
+            continue;
+        }
+        const double whole = found->second;
+        std::printf("  %-34s %9.4f\n",
+                    (std::string("Rastello ") + kMethodNames[method] + " program").c_str(),
+                    whole);
+        for (const Pair& pair : pairs) {
+            if (pair.method != method || s.find(p + pair.key) == s.end()) {
+                continue;
+            }
+            if (method == 2 && !g.predictionDoubles()) {
+                std::printf("  %-34s %9.4f %9s (no doubling pass: not compared)\n", pair.label,
+                            s[p + pair.key], "");
+                continue;
+            }
+            std::printf("  %-34s %9.4f %9s peer/ours %.2f\n", pair.label, s[p + pair.key], "",
+                        s[p + pair.key] / whole);
+        }
+    }
+}
+
+// --whole-program=IN,OUT,WIDTH,HEIGHT,METHOD: Rastello as a program of its
+// own, for the whole-program times.
+int wholeProgram(const std::string& library, const std::string& spec) {
+    std::vector<std::string> parts;
+    std::stringstream in(spec);
+    for (std::string item; std::getline(in, item, ',');) {
+        parts.push_back(item);
+    }
+    Resampler resampler;
+    if (parts.size() != 5 || !resampler.open(library)) {
+        return 2;
+    }
+    const Picture source = readPpm(parts[0]);
+    if (source.width == 0) {
+        return 1;
+    }
+    const Picture out =
+        resampler.run(source, std::atoi(parts[2].c_str()), std::atoi(parts[3].c_str()),
+                      std::atoi(parts[4].c_str()));
+    return writePpm(parts[1], out) ? 0 : 1;
 }
 
 // ---------------------------------------------------------------- quality
@@ -647,6 +740,20 @@ int allowedCpus() {
 } // namespace
 
 int main(int argc, char** argv) {
+    {
+        std::string library = RASTELLO_LIBRARY, whole;
+        for (int i = 1; i < argc; ++i) {
+            const std::string a = argv[i];
+            if (a.rfind("--library=", 0) == 0) {
+                library = a.substr(10);
+            } else if (a.rfind("--whole-program=", 0) == 0) {
+                whole = a.substr(16);
+            }
+        }
+        if (!whole.empty()) {
+            return wholeProgram(library, whole);
+        }
+    }
     benchmark::Initialize(&argc, argv);
     std::string photoPath;
     std::string library = RASTELLO_LIBRARY;
@@ -697,6 +804,10 @@ int main(int argc, char** argv) {
     }
     const testing_support::TempDir zeroFolder;
     const std::string zeroCopy = makeZeroTableCopy(library, zeroFolder.path());
+    char self[4096] = {};
+    const ssize_t selfLength = readlink("/proc/self/exe", self, sizeof self - 1);
+    gSelf = selfLength > 0 ? std::string(self, size_t(selfLength)) : std::string(argv[0]);
+    gLibrary = library;
     if (zeroCopy.empty() || !gTrained.open(library) || !gZero.open(zeroCopy)) {
         std::fprintf(stderr, "cannot load the library and its zero-table copy\n");
         return 1;
@@ -751,7 +862,8 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks(&recorder);
         std::printf("\nspeed%s: each time is the fastest of %d repetitions (the \"min\" rows "
                     "above).\nRastello is timed as the call alone, into a destination allocated "
-                    "beforehand.\nThe peers run as programs reading and writing uncompressed "
+                    "beforehand,\nand as a whole program (this one with --whole-program: load, read, "
+                    "resample, write)\nbeside the peers' raw times.\nThe peers run as programs reading and writing uncompressed "
                     "files in memory (/dev/shm):\nraw is the whole program; null is the same "
                     "program reading the input and writing a\npicture of the output's size "
                     "without resampling (vips embed or extract_area, ImageMagick\na plain "
