@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #include "plakora/print/image_prefetch.h"
@@ -58,6 +59,18 @@ PrintRenderer::~PrintRenderer() = default;
 bool PrintRenderer::pipelined() const {
     const int threads = threads_ > 0 ? threads_ : usablePrintThreads();
     return threads > 1;
+}
+
+std::unique_ptr<ImagePrefetch> PrintRenderer::makePrefetch() const {
+    if (!pipelined()) {
+        return nullptr;
+    }
+    try {
+        return std::make_unique<ImagePrefetch>(PrepareSettings{metrics_, resizeBuffer_, method_});
+    } catch (const std::exception&) {
+        // No thread to be had: every image is printed on this one.
+        return nullptr;
+    }
 }
 
 void PrintRenderer::ResampledSize(uint64_t resizeBuffer, int W, int H, double targetWidth,
@@ -149,10 +162,7 @@ PrintResult PrintRenderer::printJob(PrintJob& job, const PrintOptions& options) 
         }
     } scope{*this};
     printingJob_ = true;
-    if (pipelined()) {
-        prefetch_ = std::make_unique<ImagePrefetch>(
-            PrepareSettings{metrics_, resizeBuffer_, method_});
-    }
+    prefetch_ = makePrefetch();
 
     bool lastPageEnded = false;
     for (int p = 0; p < job.pageCount(); ++p) {
@@ -200,8 +210,7 @@ bool PrintRenderer::printPage(PrintJob& job, int pageIndex) {
     // A page printed on its own prepares ahead only within itself.
     const bool ownPrefetch = !printingJob_ && !prefetch_ && pipelined();
     if (ownPrefetch) {
-        prefetch_ = std::make_unique<ImagePrefetch>(
-            PrepareSettings{metrics_, resizeBuffer_, method_});
+        prefetch_ = makePrefetch();
     }
     PrintPage& page = job.pages()[static_cast<size_t>(pageIndex)];
     lineTitle_ =

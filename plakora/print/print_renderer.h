@@ -103,6 +103,8 @@ private:
     bool printImage(ImageEntry& entry, const ImageEntry* next);
     void startNext(const ImageEntry* next, bool fullHeld, size_t resampledHeld);
     bool pipelined() const;
+    // The worker that reads ahead, or none when printing on one thread.
+    std::unique_ptr<ImagePrefetch> makePrefetch() const;
     // Shows the message of a failed document or page call with the device's reason.
     void deviceFailed(int stringId);
 
