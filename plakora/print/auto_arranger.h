@@ -32,7 +32,7 @@ struct CandidatePoint {
 using CandidateSet = std::set<CandidatePoint>;
 
 struct ArrangeShare;
-class ArrangePool;
+struct ArrangeThreads;
 
 // The stop flag: set by one thread, read by the search's threads. A copy of
 // an arranger starts with its own flag cleared.
@@ -89,7 +89,7 @@ public:
 protected:
     // The search's threads work on copies of the arranger.
     AutoArranger(const AutoArranger&) = default;
-    AutoArranger& operator=(const AutoArranger&) = delete;
+    AutoArranger& operator=(const AutoArranger&) = default;
 
     // Places every cell from the origin, leaving the cheapest layout in
     // bestCells_ (bestCost_ 0: none); false when the search was stopped. The
@@ -184,8 +184,9 @@ private:
     size_t taskDepth_ = 0;
     size_t taskIndex_ = 0;
     ArrangeShare* share_ = nullptr;
-    // The helper threads, started by the first search on threads.
-    std::shared_ptr<ArrangePool> pool_;
+    // The helper threads and the copies they search on, made by the first
+    // search on threads and kept for the next ones.
+    std::shared_ptr<ArrangeThreads> searchThreads_;
 
     // The search's working memory, kept between searches: the candidate points
     // offered to each depth, the points it adds, and the largest right and

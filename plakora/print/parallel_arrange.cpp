@@ -7,8 +7,6 @@
 // whatever the number of threads and however they run.
 #include "plakora/print/parallel_arrange.h"
 
-#include "plakora/print/arrange_pool.h"
-
 #include <algorithm>
 #include <memory>
 
@@ -150,32 +148,38 @@ bool AutoArranger::searchOnThreads(int threads) {
         }
     };
     const size_t count = std::min(size_t(threads), tasks.size());
-    // The threads' copies read the large tables of this arranger, which stay
-    // as they are while they search, instead of copies of their own.
-    std::vector<std::unique_ptr<AutoArranger>> workers;
+    if (!searchThreads_ || searchThreads_->pool.wanted() != threads - 1) {
+        searchThreads_.reset();
+        searchThreads_ = std::make_shared<ArrangeThreads>(threads - 1);
+    }
+    // The copies read the large tables of this arranger, which stay as they
+    // are while they search, instead of copies of their own.
+    std::vector<std::unique_ptr<AutoArranger>>& workers = searchThreads_->workers;
     {
         std::vector<int32_t> across = std::move(fillAcross_), down = std::move(fillDown_);
         std::vector<std::vector<int32_t>> lowest = std::move(lowestShape_);
         fillAcross_.clear();
         fillDown_.clear();
         lowestShape_.clear();
+        const std::shared_ptr<ArrangeThreads> keep = std::move(searchThreads_);
         for (size_t t = 0; t < count; ++t) {
-            workers.emplace_back(new AutoArranger(*this));
-            AutoArranger& w = *workers.back();
+            if (t == workers.size()) {
+                workers.emplace_back(new AutoArranger(*this));
+            } else {
+                *workers[t] = *this;
+            }
+            AutoArranger& w = *workers[t];
             w.share_ = &share;
             w.collected_ = nullptr;
-            w.pool_.reset();
             w.lowestShapes_ = &lowestShape_;
         }
+        searchThreads_ = keep;
         fillAcross_ = std::move(across);
         fillDown_ = std::move(down);
         lowestShape_ = std::move(lowest);
     }
-    if (!pool_ || pool_->wanted() != threads - 1) {
-        pool_.reset();
-        pool_ = std::make_shared<ArrangePool>(threads - 1);
-    }
-    pool_->run([&](size_t slot) { work(*workers[slot]); }, count);
+    searchThreads_->pool.run([&](size_t slot) { work(*workers[slot]); }, count);
+
     if (share.halted.load(std::memory_order_relaxed)) {
         halted_ = true;
         return false;

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "plakora/print/arrange_pool.h"
 #include "plakora/print/auto_arranger.h"
 
 namespace plakora {
@@ -49,6 +51,14 @@ struct ArrangeShare {
     std::vector<ArrangeCell> cells;
     int64_t cost = 0;
     std::vector<AutoArranger::PathStep> path;
+};
+
+// The threads an arranger keeps between searches, and one copy of the
+// arranger for each to search on (reused, so that their memory is too).
+struct ArrangeThreads {
+    explicit ArrangeThreads(int helpers) : pool(helpers) {}
+    ArrangePool pool;
+    std::vector<std::unique_ptr<AutoArranger>> workers;
 };
 
 } // namespace plakora
