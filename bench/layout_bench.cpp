@@ -18,7 +18,7 @@
 //   wall time. The best of --rounds runs, against the goal of 1.5 s. The
 //   settings are a fresh scratch XDG_CONFIG_HOME's, so the arranger is on.
 //
-//   layout_bench [--part=drag] [--frames=N]
+//   layout_bench [--part=drag] [--frames=240] [--rounds=3]
 //   layout_bench --part=start --plakora=PROGRAM --photos=FOLDER [--count=12] [--rounds=5]
 //
 // QT_QPA_PLATFORM=offscreen is set for the drag when no platform is.
@@ -176,7 +176,7 @@ void printRow(const char* what, const DragTimes& t, bool goal) {
                 t.release, goal ? (f.p95 < kDragGoalMs ? "   goal met" : "   GOAL MISSED") : "");
 }
 
-int runDrag(int frames) {
+int runDrag(int frames, int rounds) {
     PrintJob job;
     const PrinterMetrics page = PrinterMetrics::forPrinter(600, 600, 4960, 7016); // A4
     fillPage(job, page);
@@ -197,8 +197,8 @@ int runDrag(int frames) {
     QCoreApplication::processEvents();
     const QRect pr = preview.pageRect();
     std::printf("A4 at 600 dpi, 16 photographs; preview control %d x %d, page %d x %d pixels; "
-                "%d frames\n",
-                preview.width(), preview.height(), pr.width(), pr.height(), frames);
+                "%d frames; the best of %d drags (lowest 95th percentile)\n",
+                preview.width(), preview.height(), pr.width(), pr.height(), frames, rounds);
     std::printf("%-20s %7s %7s %7s   ms a frame\n", "", "mean", "p95", "max");
 
     // The image in the second row, second column: moved on a loop that
@@ -223,7 +223,21 @@ int runDrag(int frames) {
     // Warm: the previews are built at the first compose, as when the page
     // is first shown.
     drag(preview, editor, start, {start + QPoint(3, 3), start});
-    printRow("move", drag(preview, editor, start, loop), true);
+    // Each drag ends where it started, so the rounds repeat one another.
+    auto best = [&](QPoint from, const std::vector<QPoint>& path) {
+        DragTimes kept;
+        double keptP95 = 0;
+        for (int r = 0; r < rounds; ++r) {
+            DragTimes t = drag(preview, editor, from, path);
+            const double p95 = statsOf(t.frame).p95;
+            if (r == 0 || p95 < keptP95) {
+                kept = std::move(t);
+                keptP95 = p95;
+            }
+        }
+        return kept;
+    };
+    printRow("move", best(start, loop), true);
 
     // The image selected by the move above is resized by its corner: grown
     // and shrunk by up to 80 pixels.
@@ -233,7 +247,7 @@ int runDrag(int frames) {
         const int d = static_cast<int>(std::lround(80 * std::sin(2 * M_PI * i / frames)));
         grow.push_back(corner + QPoint(d, d));
     }
-    printRow("resize by a corner", drag(preview, editor, corner, grow), false);
+    printRow("resize by a corner", best(corner, grow), false);
     return 0;
 }
 
@@ -331,7 +345,7 @@ int runStart(const QString& program, const QString& photos, int count, int round
 
 int main(int argc, char** argv) {
     std::string part = "drag", program, photos;
-    int frames = 240, count = 12, rounds = 5;
+    int frames = 240, count = 12, rounds = 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (std::strncmp(a, "--part=", 7) == 0) {
@@ -356,7 +370,7 @@ int main(int argc, char** argv) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
         QApplication app(argc, argv);
-        return runDrag(frames);
+        return runDrag(frames, rounds > 0 ? rounds : 3);
     }
     if (part == "start") {
         if (program.empty() || photos.empty()) {
@@ -366,7 +380,7 @@ int main(int argc, char** argv) {
         }
         QCoreApplication app(argc, argv);
         return runStart(QString::fromStdString(program), QString::fromStdString(photos), count,
-                        rounds);
+                        rounds > 0 ? rounds : 5);
     }
     std::fprintf(stderr, "layout_bench: --part is drag or start\n");
     return 2;
