@@ -11,7 +11,8 @@
 // - zoom and pan: the main view zoomed in and out a step at a time and
 //   scrolled, each frame timed from the command until the view has painted
 //   (goal: under 8 ms a frame). A zoom's first frame is drawn from the full
-//   picture; the reduced copy made right after it is timed apart.
+//   picture; the reduced copy made right after it, until its frame is
+//   painted, is timed apart.
 //
 // Each part runs --rounds times; printed are the best round's mean, 95th
 // percentile and largest milliseconds, and the median round's mean. Run it on
@@ -69,27 +70,50 @@ Stats statsOf(std::vector<double> ms) {
     return s;
 }
 
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject {
+// Counts the paint events a widget gets and notes when the last one ended:
+// the event loop call that paints may go on to other work (a timer queued by
+// the paint) before it returns. The application tells the counters.
+class PaintCounter {
 public:
-    explicit PaintCounter(QWidget* w) : widget_(w) { w->installEventFilter(this); }
-    ~PaintCounter() override {
-        if (widget_) {
-            widget_->removeEventFilter(this);
-        }
-    }
+    explicit PaintCounter(QWidget* w);
+    ~PaintCounter();
+    QWidget* widget;
     int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget_ && event->type() == QEvent::Paint) {
-            ++count;
-        }
-        return false;
+    qint64 lastEnd = 0; // nanoseconds on clock()
+    static QElapsedTimer& clock() {
+        static QElapsedTimer c = [] {
+            QElapsedTimer t;
+            t.start();
+            return t;
+        }();
+        return c;
     }
+};
 
-private:
-    QWidget* widget_;
+std::vector<PaintCounter*>& counters() {
+    static std::vector<PaintCounter*> all;
+    return all;
+}
+
+PaintCounter::PaintCounter(QWidget* w) : widget(w) { counters().push_back(this); }
+PaintCounter::~PaintCounter() { std::erase(counters(), this); }
+
+class BenchApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (event->type() != QEvent::Paint) {
+            return QApplication::notify(receiver, event);
+        }
+        const bool result = QApplication::notify(receiver, event);
+        for (PaintCounter* c : counters()) {
+            if (c->widget == receiver) {
+                c->lastEnd = PaintCounter::clock().nsecsElapsed();
+                ++c->count;
+            }
+        }
+        return result;
+    }
 };
 
 // Runs the event loop until done() holds, or gives up after a while.
@@ -110,13 +134,12 @@ bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
 double timeToPaint(PaintCounter& paints, const std::function<void()>& act,
                    const std::function<bool()>& alsoDone = {}) {
     const int before = paints.count;
-    QElapsedTimer t;
-    t.start();
+    const qint64 start = PaintCounter::clock().nsecsElapsed();
     act();
     if (!spinUntil([&] { return paints.count > before && (!alsoDone || alsoDone()); })) {
         return -1;
     }
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+    return static_cast<double>(paints.lastEnd - start) / 1e6;
 }
 
 // Lets whatever the window still has queued (a reduction, a late repaint)
@@ -137,11 +160,12 @@ std::vector<double> runOpen(const std::string& photo) {
     t.start();
     auto frame = std::make_unique<CMainFrame>(nullptr);
     PaintCounter paints(frame->view()->viewport());
+    const qint64 start = PaintCounter::clock().nsecsElapsed() - t.nsecsElapsed();
     frame->show();
     frame->OpenFile(photo);
     double ms = -1;
     if (spinUntil([&] { return paints.count > 0 && frame->document()->HasImage(); })) {
-        ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        ms = static_cast<double>(paints.lastEnd - start) / 1e6;
     }
     settle();
     return {ms};
@@ -219,11 +243,12 @@ ZoomPan runZoomPan(CMainFrame& frame, int steps) {
     auto zoomStep = [&](bool in) {
         const int before = paints.count;
         r.zoomFirst.push_back(timeToPaint(paints, [&] { in ? view->ZoomIn() : view->ZoomOut(); }));
-        // The reduced copy replaces the first frame, with a paint of its own.
-        QElapsedTimer t;
-        t.start();
+        // The reduced copy replaces the first frame, with a paint of its own:
+        // timed from the end of the first frame, the window being busy
+        // meanwhile.
+        const qint64 first = paints.lastEnd;
         if (view->zoom() < 1.0 && spinUntil([&] { return paints.count > before + 1; }, 3000)) {
-            r.zoomReduced.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+            r.zoomReduced.push_back(static_cast<double>(paints.lastEnd - first) / 1e6);
         }
         settle();
     };
@@ -304,7 +329,7 @@ int main(int argc, char** argv) {
     // Settings (recent files) go to a scratch folder, not the user's.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
 
     std::vector<std::vector<double>> open, colour, rotation, zoomFirst, zoomReduced, pan;
     auto chosen = [&](const char* name) { return part == "all" || part == name; };
@@ -349,7 +374,7 @@ int main(int argc, char** argv) {
     }
     if (chosen("zoom")) {
         print("zoom step, first frame", "ms", zoomFirst, 8);
-        print("zoom step, reduced copy's frame", "ms", zoomReduced, 0);
+        print("zoom step, then the reduced copy", "ms", zoomReduced, 0);
         print("pan frame", "ms", pan, 8);
     }
     return 0;
