@@ -19,7 +19,11 @@
 // two cores (taskset -c 0,1); QT_QPA_PLATFORM=offscreen is set when no
 // platform is.
 //
-//   velmora_ui_bench --photo=FILE [--steps=40] [--rounds=5]
+//   velmora_ui_bench --photo=FILE [--also-open=FILE]... [--part=open|colour|rotation|zoom]
+//                    [--steps=40] [--rounds=5]
+//
+// --also-open times the opening of other files as well (the same photograph
+// in another format).
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -301,12 +305,15 @@ void print(const char* what, const char* unit, const std::vector<std::vector<dou
 
 int main(int argc, char** argv) {
     std::string photo;
+    std::vector<std::string> alsoOpened;
     std::string part = "all";
     int steps = 40, rounds = 5;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (std::strncmp(a, "--photo=", 8) == 0) {
             photo = a + 8;
+        } else if (std::strncmp(a, "--also-open=", 12) == 0) {
+            alsoOpened.push_back(a + 12);
         } else if (std::strncmp(a, "--part=", 7) == 0) {
             part = a + 7;
         } else if (std::strncmp(a, "--steps=", 8) == 0) {
@@ -314,7 +321,8 @@ int main(int argc, char** argv) {
         } else if (std::strncmp(a, "--rounds=", 9) == 0) {
             rounds = std::max(1, std::atoi(a + 9));
         } else {
-            std::fprintf(stderr, "usage: velmora_ui_bench --photo=FILE [--part=open|colour|rotation|zoom]\n"
+            std::fprintf(stderr, "usage: velmora_ui_bench --photo=FILE [--also-open=FILE]...\n"
+                         "       [--part=open|colour|rotation|zoom]\n"
                          "       [--steps=N] [--rounds=N]\n");
             return 2;
         }
@@ -331,10 +339,14 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     BenchApplication app(argc, argv);
 
+    std::vector<std::vector<std::vector<double>>> opens(alsoOpened.size());
     std::vector<std::vector<double>> open, colour, rotation, zoomFirst, zoomReduced, pan;
     auto chosen = [&](const char* name) { return part == "all" || part == name; };
     for (int r = 0; r < rounds && chosen("open"); ++r) {
         open.push_back(runOpen(photo));
+        for (size_t k = 0; k < alsoOpened.size(); ++k) {
+            opens[k].push_back(runOpen(alsoOpened[k]));
+        }
     }
     CMainFrame frame(nullptr);
     frame.show();
@@ -365,6 +377,11 @@ int main(int argc, char** argv) {
     }
     if (chosen("open")) {
         print("open to first paint", "ms", open, 400);
+        for (size_t k = 0; k < alsoOpened.size(); ++k) {
+            const std::string name = alsoOpened[k].substr(alsoOpened[k].rfind('/') + 1);
+            const std::string what = "open " + name.substr(0, 20) + " to first paint";
+            print(what.c_str(), "ms", opens[k], 400);
+        }
     }
     if (chosen("colour")) {
         print("colour slider step to repaint", "ms", colour, 30);
