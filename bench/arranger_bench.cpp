@@ -1,7 +1,7 @@
 // The auto-arranger on pages of 4 to 14 images: mixed and identical sizes,
 // fixed and optimized sizes, turns allowed. The plain search it must agree
 // with runs on one core; the production search on one core, on two and on
-// all the cores this process may use, each pinned to them. Every case is
+// eight and all the cores this process may use, each pinned to them. Every case is
 // timed several times and the median shown; a search that outlasts the time
 // limit is stopped and shown as "> limit" (its further samples are skipped).
 // The stop latency of the production search on all cores is measured last.
@@ -145,52 +145,84 @@ int main(int argc, char** argv) {
     CPU_ZERO(&all);
     sched_getaffinity(0, sizeof all, &all);
     const int cores = CPU_COUNT(&all);
-    const cpu_set_t one = firstOf(all, 1), two = firstOf(all, 2);
+    // One core, two, eight (the goals' count, when there are more) and all.
+    std::vector<int> counts = {1, 2};
+    if (cores > 8) {
+        counts.push_back(8);
+    }
+    if (cores > 2) {
+        counts.push_back(cores);
+    }
+    const int speedupTo = cores > 8 ? 8 : cores;
 
     std::printf("turns allowed; median of %d samples; a search is stopped after %.0f s\n",
                 gSamples, gLimit);
-    char allLabel[32];
-    std::snprintf(allLabel, sizeof allLabel, "%d cores (s)", cores);
-    std::printf("%-22s %12s %12s %12s %12s %9s\n", "page", "plain (s)", "1 core (s)",
-                "2 cores (s)", allLabel, "1 to all");
+    std::printf("%-22s %12s", "page", "plain (s)");
+    for (const int count : counts) {
+        char label[32];
+        std::snprintf(label, sizeof label, count == 1 ? "%d core (s)" : "%d cores (s)", count);
+        std::printf(" %13s", label);
+    }
+    char speedupLabel[32];
+    std::snprintf(speedupLabel, sizeof speedupLabel, "1 to %d", speedupTo);
+    std::printf(" %9s\n", speedupLabel);
     for (int images : {4, 6, 8, 10, 12, 14}) {
         if (onlyImages && images != onlyImages) {
             continue;
         }
         for (int identical : {0, 1}) {
             for (int fixed : {1, 0}) {
-                const double p =
-                    plain ? timeCase<reference::ReferenceArranger>(images, identical, fixed, one, all)
-                          : 0;
-                const double o1 = timeCase<AutoArranger>(images, identical, fixed, one, all);
-                const double o2 = timeCase<AutoArranger>(images, identical, fixed, two, all);
-                const double on = timeCase<AutoArranger>(images, identical, fixed, all, all);
-                char speedup[32] = "-";
-                if (on > 0) {
-                    std::snprintf(speedup, sizeof speedup, o1 < 0 ? "> %.1f" : "%.1f",
-                                  (o1 < 0 ? gLimit : o1) / on);
-                }
-                std::printf("%-22s %12s %12s %12s %12s %9s\n",
-                            labelOf(images, identical, fixed).c_str(),
-                            plain ? shown(p).c_str() : "-", shown(o1).c_str(), shown(o2).c_str(),
-                            shown(on).c_str(), speedup);
+                const double p = plain ? timeCase<reference::ReferenceArranger>(
+                                             images, identical, fixed, firstOf(all, 1), all)
+                                       : 0;
+                std::printf("%-22s %12s", labelOf(images, identical, fixed).c_str(),
+                            plain ? shown(p).c_str() : "-");
                 std::fflush(stdout);
+                double single = -1, reference = -1;
+                for (const int count : counts) {
+                    const double t =
+                        timeCase<AutoArranger>(images, identical, fixed, firstOf(all, count), all);
+                    single = count == 1 ? t : single;
+                    reference = count == speedupTo ? t : reference;
+                    std::printf(" %13s", shown(t).c_str());
+                    std::fflush(stdout);
+                }
+                char speedup[32] = "-";
+                if (reference > 0) {
+                    std::snprintf(speedup, sizeof speedup, single < 0 ? "> %.1f" : "%.1f",
+                                  (single < 0 ? gLimit : single) / reference);
+                }
+                std::printf(" %9s\n", speedup);
             }
         }
     }
 
-    // Stop latency: a long search on all cores stopped from another thread.
-    PrintPage page = makePage(14, false);
-    AutoArranger arranger;
-    auto run = std::async(std::launch::async, [&] {
-        return arranger.arrange(page, kAreaWidth / 2, kAreaHeight, kBorder, false, true);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto asked = std::chrono::steady_clock::now();
-    arranger.requestStop();
-    run.wait();
-    std::printf("stop latency on %d cores: %.3f ms\n", cores,
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked)
-                    .count());
+    // Stop latency: a long search on all cores stopped from another thread,
+    // until the search returns and until the thread waiting for it wakes.
+    // The median of the samples.
+    std::vector<double> ended, woke;
+    for (int i = 0; i < std::max(gSamples, 5); ++i) {
+        PrintPage page = makePage(14, false);
+        AutoArranger arranger;
+        std::chrono::steady_clock::time_point returned;
+        auto run = std::async(std::launch::async, [&] {
+            const bool arranged =
+                arranger.arrange(page, kAreaWidth / 2, kAreaHeight, kBorder, false, true);
+            returned = std::chrono::steady_clock::now();
+            return arranged;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto asked = std::chrono::steady_clock::now();
+        arranger.requestStop();
+        run.wait();
+        const auto now = std::chrono::steady_clock::now();
+        ended.push_back(std::chrono::duration<double, std::milli>(returned - asked).count());
+        woke.push_back(std::chrono::duration<double, std::milli>(now - asked).count());
+    }
+    std::sort(ended.begin(), ended.end());
+    std::sort(woke.begin(), woke.end());
+    std::printf("stop latency on %d cores: search ended after %.3f ms (worst %.3f), caller woke "
+                "after %.3f ms\n",
+                cores, ended[ended.size() / 2], ended.back(), woke[woke.size() / 2]);
     return 0;
 }

@@ -39,9 +39,10 @@ void ArrangePool::loop() {
         }
         const size_t slot = joined_++;
         ++active_;
-        const std::function<void(size_t)>* job = job_;
+        // job_ is not replaced while a job runs.
+        const std::function<void(size_t)>& job = job_;
         lock.unlock();
-        (*job)(slot);
+        job(slot);
         lock.lock();
         if (--active_ == 0) {
             idle_.notify_all();
@@ -49,22 +50,29 @@ void ArrangePool::loop() {
     }
 }
 
-void ArrangePool::run(const std::function<void(size_t)>& job, size_t slots) {
+void ArrangePool::run(std::function<void(size_t)> job, size_t slots,
+                      const std::function<bool()>& leaveEarly) {
     {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        job_ = &job;
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [&] { return active_ == 0; });
+        job_ = std::move(job);
         slots_ = slots;
         joined_ = 1;
-        active_ = 0;
         open_ = !threads_.empty() && slots > 1;
         ++generation_;
     }
     wake_.notify_all();
-    job(0);
+    job_(0);
     std::unique_lock<std::mutex> lock(mutex_);
     open_ = false;
+    if (!leaveEarly()) {
+        idle_.wait(lock, [&] { return active_ == 0; });
+    }
+}
+
+void ArrangePool::waitIdle() {
+    std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [&] { return active_ == 0; });
-    job_ = nullptr;
 }
 
 } // namespace plakora

@@ -25,8 +25,12 @@ public:
 
     // Runs job(0) on the calling thread and job(1), job(2) and so on, up to
     // slots - 1, on the helpers that join in before job(0) returns; returns
-    // when every job that started has.
-    void run(const std::function<void(size_t)>& job, size_t slots);
+    // when every job that started has, or at once when leaveEarly says so
+    // after job(0) (the jobs still running end on their own).
+    void run(std::function<void(size_t)> job, size_t slots,
+             const std::function<bool()>& leaveEarly);
+    // Waits until no job of an earlier run is running.
+    void waitIdle();
 
 private:
     void loop();
@@ -34,7 +38,7 @@ private:
     const int wanted_;
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
-    const std::function<void(size_t)>* job_ = nullptr;
+    std::function<void(size_t)> job_;
     uint64_t generation_ = 0;
     bool open_ = false;
     bool quit_ = false;

@@ -1,6 +1,7 @@
 #include "plakora/print/auto_arranger.h"
 
 #include "plakora/print/image_prefetch.h"
+#include "plakora/print/parallel_arrange.h"
 
 #include <algorithm>
 #include <array>
@@ -76,6 +77,10 @@ bool AutoArranger::insideEarlier(int32_t x, int32_t y, int k) const {
 }
 
 void AutoArranger::prepareSearch() {
+    // Threads still ending a stopped search may read the tables below.
+    if (searchThreads_) {
+        searchThreads_->pool.waitIdle();
+    }
     const size_t n = cells_.size();
     pointsAt_.resize(n + 1);
     gridAt_.resize(n + 1);

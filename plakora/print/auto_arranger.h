@@ -118,6 +118,7 @@ protected:
 
 private:
     friend struct ArrangeShare;
+    friend struct ArrangeThreads;
 
     void buildCells(double multiplier, bool withBorder);
     void resetSearch();

@@ -98,7 +98,16 @@ bool AutoArranger::searchOnThreads(int threads) {
         return true; // no layout at all
     }
 
-    ArrangeShare share;
+    if (!searchThreads_ || searchThreads_->pool.wanted() != threads - 1) {
+        searchThreads_.reset();
+        searchThreads_ = std::make_shared<ArrangeThreads>(threads - 1);
+    }
+    ArrangeThreads& team = *searchThreads_;
+    // Threads still ending a stopped search are done with what they share.
+    team.pool.waitIdle();
+    team.share = std::make_unique<ArrangeShare>();
+    team.tasks = std::move(tasks);
+    ArrangeShare& share = *team.share;
     share.stop = &stop_;
     share.firstOnly = firstOnly_;
     // A search resumed at a known layout skips the sub-trees before the one
@@ -120,6 +129,7 @@ bool AutoArranger::searchOnThreads(int threads) {
         return 0;
     };
     if (resumePath_.size() == n) {
+        const std::vector<std::vector<PathStep>>& tasks = team.tasks;
         const size_t depths = tasks.front().size();
         size_t first = 0;
         while (first < tasks.size() && compareBranches(tasks[first], resumePath_, depths) < 0) {
@@ -131,7 +141,12 @@ bool AutoArranger::searchOnThreads(int threads) {
         share.next.store(first, std::memory_order_relaxed);
     }
 
-    const auto work = [&](AutoArranger& worker) {
+    // The threads' job refers to nothing on this stack, as a stopped search
+    // returns without waiting for threads that have not yet seen the stop.
+    const auto work = [&team, resumeTask](size_t slot) {
+        ArrangeShare& share = *team.share;
+        const std::vector<std::vector<PathStep>>& tasks = team.tasks;
+        AutoArranger& worker = *team.workers[slot];
         for (;;) {
             const size_t i = share.next.fetch_add(1, std::memory_order_relaxed);
             if (i >= tasks.size() || share.halted.load(std::memory_order_relaxed)) {
@@ -147,14 +162,10 @@ bool AutoArranger::searchOnThreads(int threads) {
             }
         }
     };
-    const size_t count = std::min(size_t(threads), tasks.size());
-    if (!searchThreads_ || searchThreads_->pool.wanted() != threads - 1) {
-        searchThreads_.reset();
-        searchThreads_ = std::make_shared<ArrangeThreads>(threads - 1);
-    }
+    const size_t count = std::min(size_t(threads), team.tasks.size());
     // The copies read the large tables of this arranger, which stay as they
     // are while they search, instead of copies of their own.
-    std::vector<std::unique_ptr<AutoArranger>>& workers = searchThreads_->workers;
+    std::vector<std::unique_ptr<AutoArranger>>& workers = team.workers;
     {
         std::vector<int32_t> across = std::move(fillAcross_), down = std::move(fillDown_);
         std::vector<std::vector<int32_t>> lowest = std::move(lowestShape_);
@@ -178,7 +189,13 @@ bool AutoArranger::searchOnThreads(int threads) {
         fillDown_ = std::move(down);
         lowestShape_ = std::move(lowest);
     }
-    searchThreads_->pool.run([&](size_t slot) { work(*workers[slot]); }, count);
+    const auto stopped = [&share, this] {
+        if (stop_.load(std::memory_order_relaxed)) {
+            share.halted.store(true, std::memory_order_relaxed);
+        }
+        return share.halted.load(std::memory_order_relaxed);
+    };
+    team.pool.run(work, count, stopped);
 
     if (share.halted.load(std::memory_order_relaxed)) {
         halted_ = true;

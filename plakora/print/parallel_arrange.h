@@ -55,10 +55,14 @@ struct ArrangeShare {
 
 // The threads an arranger keeps between searches, and one copy of the
 // arranger for each to search on (reused, so that their memory is too).
+// The pool is the last member, so that its threads have ended before the
+// rest goes.
 struct ArrangeThreads {
     explicit ArrangeThreads(int helpers) : pool(helpers) {}
-    ArrangePool pool;
     std::vector<std::unique_ptr<AutoArranger>> workers;
+    std::unique_ptr<ArrangeShare> share;
+    std::vector<std::vector<AutoArranger::PathStep>> tasks;
+    ArrangePool pool;
 };
 
 } // namespace plakora
