@@ -165,8 +165,10 @@ std::vector<double> runOpen(const std::string& photo) {
     auto frame = std::make_unique<CMainFrame>(nullptr);
     PaintCounter paints(frame->view()->viewport());
     const qint64 start = PaintCounter::clock().nsecsElapsed() - t.nsecsElapsed();
-    frame->show();
+    // As the program starts: the file opened, then the window placed and shown.
     frame->OpenFile(photo);
+    frame->PlaceWindow();
+    frame->show();
     double ms = -1;
     if (spinUntil([&] { return paints.count > 0 && frame->document()->HasImage(); })) {
         ms = static_cast<double>(paints.lastEnd - start) / 1e6;
@@ -349,11 +351,12 @@ int main(int argc, char** argv) {
         }
     }
     CMainFrame frame(nullptr);
-    frame.show();
     if (!frame.OpenFile(photo)) {
         std::fprintf(stderr, "velmora_ui_bench: %s does not open\n", photo.c_str());
         return 1;
     }
+    frame.PlaceWindow();
+    frame.show();
     settle();
     const QSize screen = frame.screen() ? frame.screen()->availableGeometry().size() : QSize();
     const DibHeader* header = frame.document()->GetImage().header;

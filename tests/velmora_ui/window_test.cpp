@@ -405,6 +405,38 @@ private slots:
         QCOMPARE(sharpen.findChild<QLabel*>("c1009")->text(), QString("Amount -40%"));
     }
 
+    // The main window opens at a good share of the screen's free area, with
+    // the photograph in it at its initial zoom, and comes back where and as
+    // large as it was left; a place off every screen is not kept.
+    void mainWindowOpensLargeAndComesBackWhereLeft() {
+        const std::string photo = writePhoto(dir_, "place.png", 1200, 800);
+        QRect left;
+        {
+            Session s({photo});
+            const QRect free = s.frame->screen()->availableGeometry();
+            QVERIFY(s.frame->width() >= free.width() * 3 / 4);
+            QVERIFY(s.frame->height() >= free.height() * 3 / 4);
+            QVERIFY(free.contains(s.frame->geometry()));
+            QVERIFY(s.view()->zoom() < 1.0);
+            s.frame->setGeometry(free.x() + 30, free.y() + 40, 520, 410);
+            left = s.frame->geometry();
+            QVERIFY(s.frame->close());
+        }
+        {
+            Session s({photo});
+            QCOMPARE(s.frame->geometry(), left);
+            // Opening another photograph keeps the size the window has.
+            QVERIFY(s.frame->OpenFile(writePhoto(dir_, "place2.png", 300, 200)));
+            QCOMPARE(s.frame->size(), left.size());
+            s.frame->setGeometry(-5000, -5000, 520, 410);
+            QVERIFY(s.frame->close());
+        }
+        Session s({photo});
+        QVERIFY(s.frame->screen()->availableGeometry().contains(s.frame->geometry()));
+        QVERIFY(s.frame->width() > 520);
+        s.frame->close();
+    }
+
     // The colour preview is the adjustment of the part shown: of a reduced
     // copy at the fit (to its averaging), of the image itself at 100 %, the
     // right way up and as painted; the result on OK is the whole image

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -546,6 +547,39 @@ void CMainFrame::reportUnreadable(const std::string& path) {
     platform::showMessage(0, "The image could not be read:\n" + path, platform::MessageIcon::Error);
 }
 
+namespace {
+const QString kWindowSection = QStringLiteral("Window");
+} // namespace
+
+void CMainFrame::PlaceWindow() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    if (app_) {
+        const platform::Profile& p = app_->profile();
+        const QRect saved(p.getInt(kWindowSection, QStringLiteral("x"), 0),
+                          p.getInt(kWindowSection, QStringLiteral("y"), 0),
+                          p.getInt(kWindowSection, QStringLiteral("width"), 0),
+                          p.getInt(kWindowSection, QStringLiteral("height"), 0));
+        // A place on a screen that has gone, or a tiny size, is not kept.
+        for (const QScreen* s : QGuiApplication::screens()) {
+            const QRect free = s->availableGeometry();
+            if (saved.width() >= 300 && saved.height() >= 200 &&
+                free.intersected(saved).width() >= 100 && free.intersected(saved).height() >= 100) {
+                setGeometry(QRect(saved.topLeft(), saved.size().boundedTo(free.size())));
+                if (p.getInt(kWindowSection, QStringLiteral("maximized"), 0) != 0) {
+                    setWindowState(windowState() | Qt::WindowMaximized);
+                }
+                return;
+            }
+        }
+    }
+    QRect place(QPoint(), size().boundedTo(screen->availableGeometry().size()));
+    place.moveCenter(screen->availableGeometry().center());
+    move(place.topLeft());
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
     // A running operation stops at its next column and is waited for, then
     // unsaved changes are offered for saving.
@@ -557,6 +591,16 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     view_->SetClosing();
+    if (app_) {
+        // The window's place for the next start (its normal place when maximized).
+        platform::Profile& p = app_->profile();
+        const QRect g = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+        p.writeInt(kWindowSection, QStringLiteral("x"), g.x());
+        p.writeInt(kWindowSection, QStringLiteral("y"), g.y());
+        p.writeInt(kWindowSection, QStringLiteral("width"), g.width());
+        p.writeInt(kWindowSection, QStringLiteral("height"), g.height());
+        p.writeInt(kWindowSection, QStringLiteral("maximized"), isMaximized() ? 1 : 0);
+    }
     event->accept();
 }
 

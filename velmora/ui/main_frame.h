@@ -33,6 +33,9 @@ public:
     // The toolbar's buttons for the mode: batch (Previous, Next) or single.
     void RebuildToolbar();
     bool undoPictureShown() const { return undoPicture_; }
+    // Before the window is first shown: where it was left last time (in the
+    // settings, when that is still on a screen), else centred on its screen.
+    void PlaceWindow();
 
     // Commands of the document and the application.
     void OnFileOpen();

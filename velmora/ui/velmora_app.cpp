@@ -98,6 +98,7 @@ bool CVelmoraApp::InitInstance() {
     } else {
         frame_->view()->OnInitialUpdate();
     }
+    frame_->PlaceWindow();
     frame_->show();
     return true;
 }

@@ -86,7 +86,9 @@ void CVelmoraView::OnInitialUpdate() {
     if (!image.bits) {
         zoom_ = 1.0;
         if (frame && !frame->isMaximized() && !frame->isVisible()) {
-            frame->resize(a, std::max(300, a - 50));
+            const QSize free = screen ? screen->availableGeometry().size() : QSize(a, a);
+            frame->resize(std::max(a, static_cast<int>(free.width() * kFrameScreenShare)),
+                          std::max({300, a - 50, static_cast<int>(free.height() * kFrameScreenShare)}));
         }
         refreshImage();
         UpdateStatus(false);
@@ -103,8 +105,10 @@ void CVelmoraView::OnInitialUpdate() {
     zoomStep_ = kViewZoomStep;
     minZoom_ = zoom_ / 5;
     dragPoint_ = {};
-    if (frame && !frame->isMaximized() && !frame->isFullScreen()) {
-        // The window around a viewport of the target size, within the screen.
+    if (frame && !frame->isVisible() && !frame->isMaximized() && !frame->isFullScreen()) {
+        // Before the window is first shown: around a viewport of the target
+        // size, and at least kFrameScreenShare of the screen's free area, within
+        // it. A shown window keeps the size it has.
         // Menu, toolbars and status bar above and below the view.
         int above = frame->menuBar() ? frame->menuBar()->sizeHint().height() : 0;
         int wide = 0;
@@ -120,7 +124,10 @@ void CVelmoraView::OnInitialUpdate() {
             // Room for the window manager's frame, which Qt learns only once shown.
             const QSize decoration =
                 frame->isVisible() ? frame->frameGeometry().size() - frame->size() : QSize(8, 32);
-            want = want.boundedTo(screen->availableGeometry().size() - decoration);
+            const QSize free = screen->availableGeometry().size();
+            want = want.expandedTo(QSize(static_cast<int>(free.width() * kFrameScreenShare),
+                                         static_cast<int>(free.height() * kFrameScreenShare)));
+            want = want.boundedTo(free - decoration);
         }
         frame->resize(want);
     }

@@ -6,6 +6,9 @@ namespace velmora {
 
 constexpr double kViewZoomStep = 0.25;
 constexpr double kViewMaxZoom = 10.0;
+// The share of the screen's free area (in each direction) the main window
+// opens at, at least.
+constexpr double kFrameScreenShare = 0.8;
 
 // The view's zoom when an image is first shown: screen height × 0.6 over the
 // image's larger side when that side is longer, else 1.
