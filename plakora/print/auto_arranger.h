@@ -58,7 +58,8 @@ public:
 class AutoArranger {
 public:
     AutoArranger() = default;
-    virtual ~AutoArranger() = default;
+    // Waits for threads still ending a stopped search.
+    virtual ~AutoArranger();
 
     // The threads the search runs on: 0 (the default) for as many as the
     // processors this process may use. The layout found is the same for any

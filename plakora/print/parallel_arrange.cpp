@@ -12,6 +12,11 @@
 
 namespace plakora {
 
+AutoArranger::~AutoArranger() {
+    // Before the members they may read go.
+    searchThreads_.reset();
+}
+
 bool AutoArranger::pollShare() {
     ArrangeShare& share = *share_;
     if (share.stop->load(std::memory_order_relaxed) ||
