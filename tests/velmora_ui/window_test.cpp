@@ -405,6 +405,33 @@ private slots:
         QCOMPARE(sharpen.findChild<QLabel*>("c1009")->text(), QString("Amount -40%"));
     }
 
+    // Every toolbar button's picture fills the toolbar's icon size (as much
+    // of it as its width at least), none drawn small in a corner.
+    void toolbarIconsFillTheirSize() {
+        Session s({});
+        QToolBar* bar = s.frame->toolbar();
+        const QSize size = bar->iconSize();
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator()) {
+                continue;
+            }
+            const QImage image = action->icon().pixmap(size).toImage().convertToFormat(
+                QImage::Format_ARGB32);
+            QRect painted;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qAlpha(image.pixel(x, y)) > 40) {
+                        painted |= QRect(x, y, 1, 1);
+                    }
+                }
+            }
+            QVERIFY2(std::max(painted.width(), painted.height()) >= size.width() * 3 / 4,
+                     qPrintable(action->objectName() + QStringLiteral(" is drawn at ") +
+                                QString::number(painted.width()) + QStringLiteral("x") +
+                                QString::number(painted.height())));
+        }
+    }
+
     // The main window opens at a good share of the screen's free area, with
     // the photograph in it at its initial zoom, and comes back where and as
     // large as it was left; a place off every screen is not kept.

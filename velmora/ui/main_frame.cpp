@@ -13,6 +13,7 @@
 #include "velmora/doc/string_table.h"
 #include "velmora/ui/action_registry.h"
 #include "velmora/ui/command_ids.h"
+#include "velmora/ui/drawn_icons.h"
 #include "velmora/ui/file_dialogs.h"
 #include "velmora/ui/plakora_handoff.h"
 #include "velmora/ui/status_bar_with_progress.h"
@@ -227,7 +228,7 @@ void CMainFrame::createActions() {
          tr("Adjust brightness, contrast and gamma"),
          tr("Enhance colors"),
          {K(Qt::CTRL | Qt::Key_E)},
-         themed(this, "color-management", QStyle::SP_DesktopIcon)},
+         ThemedOrDrawnIcon("color-management", DrawnIcon::EnhanceColors)},
         [this] { view_->EnhanceColors(); }, idle);
     r.add(
         {kCmdResize,
@@ -243,7 +244,7 @@ void CMainFrame::createActions() {
          tr("Crop the image: draw the area, then press Enter"),
          tr("Crop"),
          {K(Qt::CTRL | Qt::Key_R)},
-         themed(this, "transform-crop", QStyle::SP_TitleBarNormalButton)},
+         ThemedOrDrawnIcon("transform-crop", DrawnIcon::Crop)},
         [this] { view_->StartCrop(); }, idle);
     r.add(
         {kCmdCropOtherOrientation,
