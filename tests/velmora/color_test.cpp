@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -383,3 +384,38 @@ TEST(ColorEnhanceState, TheResultIsCommittedAsOneUndoableStep) {
 }
 
 } // namespace
+
+// The work image is brought up to date only when it is read: a session read
+// only at its end gives the same bytes as the same session read after every
+// step, through channel and All moves, resets, automatic levels and their undo.
+TEST(ColorEnhanceState, ReadingTheWorkImageLateChangesNothing) {
+    const int w = 97, h = 5; // rows with padding
+    const std::vector<uint8_t> source =
+        makeImage(w, h, [](int x, int y, int c) { return (40 + 3 * x + 17 * y + 61 * c) % 230; });
+    Dialog late(source, w, h), each(source, w, h);
+    const std::vector<std::function<void(Dialog&)>> steps = {
+        [](Dialog& d) { d.move(kParamBrightness, 30); },
+        [](Dialog& d) { d.state.OnChannel(kChannelRed); },
+        [](Dialog& d) { d.move(kParamGamma, -45); },
+        [](Dialog& d) { d.state.OnChannel(kChannelAll); },
+        [](Dialog& d) { d.state.OnAutoLevels(), d.pump(); },
+        [](Dialog& d) { d.move(kParamContrast, 20); },
+        [](Dialog& d) { d.state.OnChannel(kChannelGreen); },
+        [](Dialog& d) { d.state.OnAutoLevels(), d.pump(); }, // undo on green
+        [](Dialog& d) { d.move(kParamBrightness, -12); },
+        [](Dialog& d) { d.state.OnReset(kParamBrightness), d.pump(); },
+        [](Dialog& d) { d.state.OnChannel(kChannelAll); },
+        [](Dialog& d) { d.move(kParamGamma, 25); },
+    };
+    std::vector<uint8_t> seen;
+    for (const auto& step : steps) {
+        step(late);
+        step(each);
+        seen = each.work();
+    }
+    EXPECT_NE(seen, source);
+    DibBits* result = late.state.TakeResult(); // never read before
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(std::equal(seen.begin(), seen.end(), result));
+    FreeEditorBits(result);
+}
