@@ -436,7 +436,7 @@ private slots:
     // the photograph in it at its initial zoom, and comes back where and as
     // large as it was left; a place off every screen is not kept.
     void mainWindowOpensLargeAndComesBackWhereLeft() {
-        const std::string photo = writePhoto(dir_, "place.png", 1200, 800);
+        const std::string photo = writePhoto(dir_, "place.png", 640, 400);
         QRect left;
         {
             Session s({photo});
