@@ -1360,7 +1360,9 @@ bool ddsLooksSafe(const uint8_t* data, size_t size) {
         height == 0) {
         return false; // the loader would refuse it as well
     }
-    if (uint64_t{width} * height * depth > kMaxPixels) {
+    // In two steps, so that the product of three 32-bit sizes cannot wrap.
+    const uint64_t area = uint64_t{width} * height;
+    if (area > kMaxPixels || area * depth > kMaxPixels) {
         return false;
     }
 

@@ -832,6 +832,16 @@ Bytes ddsCube(uint32_t faces) {
     return b;
 }
 
+TEST(InputGuard, DirectDrawSizesAreMultipliedWithoutWrapping) {
+    // 8192 x 0x60000000 x 0x20000000 is 3 * 2^71: zero in 64 bits.
+    Bytes wraps = ddsCube(0x01);
+    put32le(wraps, 8, 0x81007 | 0x800000); // with a depth
+    put32le(wraps, 12, 0x60000000);
+    put32le(wraps, 16, 8192);
+    put32le(wraps, 24, 0x20000000);
+    EXPECT_FALSE(safe(IL_DDS, wraps));
+}
+
 TEST(InputGuard, DirectDrawCubeFacesComeInOrder) {
     const struct {
         uint32_t faces;
