@@ -177,14 +177,17 @@ std::vector<double> runOpen(const std::string& photo) {
     return {ms};
 }
 
+// The first entry is the dialog's opening until its preview has painted.
 std::vector<double> runColour(CMainFrame& frame, int steps) {
+    const qint64 start = PaintCounter::clock().nsecsElapsed();
     CColorEnhanceDlg dialog(frame.document()->GetImage(), &frame);
+    PaintCounter paints(dialog.pane()->imageWindow());
     dialog.resize(900, 600);
     dialog.show();
+    spinUntil([&] { return paints.count > 0; });
+    std::vector<double> ms = {static_cast<double>(paints.lastEnd - start) / 1e6};
     settle();
     auto* slider = dialog.findChild<QSlider*>(QStringLiteral("c1037"));
-    PaintCounter paints(dialog.pane()->imageWindow());
-    std::vector<double> ms;
     for (int i = 0; i < steps && slider; ++i) {
         const int value = (i % 2 ? -1 : 1) * (5 + (i * 7) % 60);
         ms.push_back(timeToPaint(paints, [&] { slider->setValue(value); }));
@@ -342,7 +345,7 @@ int main(int argc, char** argv) {
     BenchApplication app(argc, argv);
 
     std::vector<std::vector<std::vector<double>>> opens(alsoOpened.size());
-    std::vector<std::vector<double>> open, colour, rotation, zoomFirst, zoomReduced, pan;
+    std::vector<std::vector<double>> open, colourOpen, colour, rotation, zoomFirst, zoomReduced, pan;
     auto chosen = [&](const char* name) { return part == "all" || part == name; };
     for (int r = 0; r < rounds && chosen("open"); ++r) {
         open.push_back(runOpen(photo));
@@ -366,7 +369,9 @@ int main(int argc, char** argv) {
                 screen.width(), screen.height(), rounds, steps);
     for (int r = 0; r < rounds; ++r) {
         if (chosen("colour")) {
-            colour.push_back(runColour(frame, steps));
+            std::vector<double> ms = runColour(frame, steps);
+            colourOpen.push_back({ms.front()});
+            colour.push_back(std::vector<double>(ms.begin() + 1, ms.end()));
         }
         if (chosen("rotation")) {
             rotation.push_back(runRotation(frame, steps));
@@ -387,6 +392,7 @@ int main(int argc, char** argv) {
         }
     }
     if (chosen("colour")) {
+        print("colour dialog open to preview", "ms", colourOpen, 0);
         print("colour slider step to repaint", "ms", colour, 30);
     }
     if (chosen("rotation")) {
