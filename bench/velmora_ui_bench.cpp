@@ -292,7 +292,8 @@ void print(const char* what, const char* unit, const std::vector<std::vector<dou
         std::printf("%-34s  failed (a step never painted)\n", what);
         return;
     }
-    std::sort(all.begin(), all.end(), [](const Stats& a, const Stats& b) { return a.mean < b.mean; });
+    std::sort(all.begin(), all.end(),
+              [](const Stats& a, const Stats& b) { return a.mean < b.mean; });
     const Stats& best = all.front();
     const Stats& median = all[all.size() / 2];
     if (goal > 0) {
@@ -327,8 +328,8 @@ int main(int argc, char** argv) {
             rounds = std::max(1, std::atoi(a + 9));
         } else {
             std::fprintf(stderr, "usage: velmora_ui_bench --photo=FILE [--also-open=FILE]...\n"
-                         "       [--part=open|colour|rotation|zoom]\n"
-                         "       [--steps=N] [--rounds=N]\n");
+                                 "       [--part=open|colour|rotation|zoom]\n"
+                                 "       [--steps=N] [--rounds=N]\n");
             return 2;
         }
     }
@@ -345,7 +346,8 @@ int main(int argc, char** argv) {
     BenchApplication app(argc, argv);
 
     std::vector<std::vector<std::vector<double>>> opens(alsoOpened.size());
-    std::vector<std::vector<double>> open, colourOpen, colour, rotation, zoomFirst, zoomReduced, pan;
+    std::vector<std::vector<double>> open, colourOpen, colour, rotation, zoomFirst, zoomReduced,
+        pan;
     auto chosen = [&](const char* name) { return part == "all" || part == name; };
     for (int r = 0; r < rounds && chosen("open"); ++r) {
         open.push_back(runOpen(photo));
@@ -364,9 +366,9 @@ int main(int argc, char** argv) {
     const QSize screen = frame.screen() ? frame.screen()->availableGeometry().size() : QSize();
     const DibHeader* header = frame.document()->GetImage().header;
     std::printf("photo %dx%d, window %dx%d (view %dx%d) on a %dx%d screen, %d rounds of %d steps\n",
-                static_cast<int>(header->biWidth), static_cast<int>(header->biHeight), frame.width(), frame.height(),
-                frame.view()->viewport()->width(), frame.view()->viewport()->height(),
-                screen.width(), screen.height(), rounds, steps);
+                static_cast<int>(header->biWidth), static_cast<int>(header->biHeight),
+                frame.width(), frame.height(), frame.view()->viewport()->width(),
+                frame.view()->viewport()->height(), screen.width(), screen.height(), rounds, steps);
     for (int r = 0; r < rounds; ++r) {
         if (chosen("colour")) {
             std::vector<double> ms = runColour(frame, steps);

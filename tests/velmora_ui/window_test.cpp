@@ -415,8 +415,8 @@ private slots:
             if (action->isSeparator()) {
                 continue;
             }
-            const QImage image = action->icon().pixmap(size).toImage().convertToFormat(
-                QImage::Format_ARGB32);
+            const QImage image =
+                action->icon().pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
             QRect painted;
             for (int y = 0; y < image.height(); ++y) {
                 for (int x = 0; x < image.width(); ++x) {
@@ -489,8 +489,8 @@ private slots:
         auto expected = [&](const QPoint& at, int channel) {
             const int x = static_cast<int>((pane->viewX() + at.x() - 1) / pane->zoom());
             const int yTop = static_cast<int>((pane->viewY() + at.y() - 1) / pane->zoom());
-            return int(table[image.bits[static_cast<size_t>(h - 1 - yTop) * dibStride24(w) +
-                                        3 * x + channel]]);
+            return int(table[image.bits[static_cast<size_t>(h - 1 - yTop) * dibStride24(w) + 3 * x +
+                                        channel]]);
         };
         QWidget* window = pane->imageWindow();
         QVERIFY(pane->zoom() < 0.5);

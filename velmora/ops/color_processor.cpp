@@ -117,7 +117,8 @@ void ColorProcessor::ApplyTables(const uint8_t (&tables)[3][256], DibBits* dst, 
             const int first = top + static_cast<int>(band) * kBandRows;
             const int last = std::min(bottom, first + kBandRows);
             for (int y = first; y < last; ++y) {
-                const size_t start = static_cast<size_t>(y) * stride + static_cast<size_t>(left) * 3;
+                const size_t start =
+                    static_cast<size_t>(y) * stride + static_cast<size_t>(left) * 3;
                 const uint8_t* __restrict s = src + start;
                 uint8_t* __restrict d = dst + start;
                 for (int x = 0; x < columns; ++x, s += 3, d += 3) {

@@ -11,7 +11,6 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-
 namespace velmora {
 
 CColorEnhanceDlg::CColorEnhanceDlg(const ImageView& image, QWidget* parent) : QDialog(parent) {

@@ -87,8 +87,9 @@ void CVelmoraView::OnInitialUpdate() {
         zoom_ = 1.0;
         if (frame && !frame->isMaximized() && !frame->isVisible()) {
             const QSize free = screen ? screen->availableGeometry().size() : QSize(a, a);
-            frame->resize(std::max(a, static_cast<int>(free.width() * kFrameScreenShare)),
-                          std::max({300, a - 50, static_cast<int>(free.height() * kFrameScreenShare)}));
+            frame->resize(
+                std::max(a, static_cast<int>(free.width() * kFrameScreenShare)),
+                std::max({300, a - 50, static_cast<int>(free.height() * kFrameScreenShare)}));
         }
         refreshImage();
         UpdateStatus(false);
