@@ -88,8 +88,7 @@ void PreparedImage::release() {
     releaseResampled();
 }
 
-bool loadImage(const PrepareRequest& request, const PrepareSettings& settings,
-               PreparedImage& out) {
+bool loadImage(const PrepareRequest& request, const PrepareSettings& settings, PreparedImage& out) {
     out.left = request.left;
     out.top = request.top;
     out.width = request.width;
@@ -315,11 +314,12 @@ void ImagePrefetch::run() {
         resampled.width = width;
         resampled.height = height;
         if (read) {
-            resampleImage(source, sourceBits, settings_, reportThunk,
-                          [this](size_t bytes, size_t sourceBytes) {
-                              return waitForRoom(bytes, sourceBytes);
-                          },
-                          resampled);
+            resampleImage(
+                source, sourceBits, settings_, reportThunk,
+                [this](size_t bytes, size_t sourceBytes) {
+                    return waitForRoom(bytes, sourceBytes);
+                },
+                resampled);
         }
         {
             std::lock_guard<std::mutex> hold(mutex_);

@@ -84,8 +84,7 @@ struct PrepareSettings {
 
 // Reads the full image when the request needs it and sets the target; false
 // when the file could not be read (the outcome says why).
-bool loadImage(const PrepareRequest& request, const PrepareSettings& settings,
-               PreparedImage& out);
+bool loadImage(const PrepareRequest& request, const PrepareSettings& settings, PreparedImage& out);
 // Resamples the source (the full image read, or the entry's own) into the
 // result's resampled pixels; touches only those fields and noMemory.
 // `progress` is Rastello's callback; `room(resampledBytes, sourceBytes)` is

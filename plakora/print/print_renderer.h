@@ -114,7 +114,7 @@ private:
     uint64_t resizeBuffer_ = 0;
     int method_ = 1;
     int threads_ = 0;
-    bool printingJob_ = false;          // printPage runs within printJob
+    bool printingJob_ = false;                // printPage runs within printJob
     std::unique_ptr<ImagePrefetch> prefetch_; // while a pipelined print runs
     int imagesDone_ = 0;
     int imagesOnPage_ = 1;
