@@ -11,13 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include "platform/usable_cpus.h"
+
 namespace quorvelle_parallel {
 
 // Threads worth using for `work` units (for example pixels) split into
 // `items` pieces: one per 2^16 units, at most one per item, at most 16, at
-// most the machine's cores.
+// most the processors this process may run on.
 inline int ChooseThreads(int64_t work, int64_t items) {
-    const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const int64_t cores = platform::usableCpus();
     const int64_t byWork = work / 65536 + 1;
     return static_cast<int>(std::max<int64_t>(1, std::min({cores, byWork, items, int64_t{16}})));
 }

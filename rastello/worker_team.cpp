@@ -1,8 +1,6 @@
 #include "rastello/worker_team.h"
 
-#ifdef __linux__
-#include <sched.h>
-#endif
+#include "platform/usable_cpus.h"
 
 #include <algorithm>
 #include <thread>
@@ -20,19 +18,7 @@ constexpr int kMaxThreads = 256;
 
 int64_t partBegin(int64_t count, int parts, int part) { return count * part / parts; }
 
-// The processors this process may run on (fewer than the machine has when it
-// is pinned to some), so a pinned resize does not start more threads than it
-// can run at once.
-int64_t usableCores() {
-#ifdef __linux__
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-        return CPU_COUNT(&set);
-    }
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-}
+int64_t usableCores() { return platform::usableCpus(); }
 
 } // namespace
 

@@ -2,22 +2,12 @@
 
 #include <QMetaObject>
 #include <algorithm>
-#include <sched.h>
+
+#include "platform/usable_cpus.h"
 
 namespace plakora {
 
-int defaultThumbnailWorkerCount() {
-    int usable = 0;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        usable = CPU_COUNT(&set);
-    }
-    if (usable <= 0) {
-        usable = static_cast<int>(std::thread::hardware_concurrency());
-    }
-    return std::max(1, usable - 1);
-}
+int defaultThumbnailWorkerCount() { return std::max(1, platform::usableCpus() - 1); }
 
 ThumbnailWorkers::ThumbnailWorkers(int count, MakerFactory factory, QObject* parent)
     : QObject(parent) {
