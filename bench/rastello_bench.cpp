@@ -570,9 +570,9 @@ void printSpeed(const Geometry& g, std::map<std::string, double>& s,
 
 // --whole-program=IN,OUT,WIDTH,HEIGHT,METHOD: Rastello as a program of its
 // own, for the whole-program times.
-int wholeProgram(const std::string& library, const std::string& spec) {
+int wholeProgram(const std::string& library, const std::string& arguments) {
     std::vector<std::string> parts;
-    std::stringstream in(spec);
+    std::stringstream in(arguments);
     for (std::string item; std::getline(in, item, ',');) {
         parts.push_back(item);
     }
