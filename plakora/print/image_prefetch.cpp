@@ -1,6 +1,7 @@
 #include "plakora/print/image_prefetch.h"
 
-#include <sched.h>
+#include "platform/usable_cpus.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -335,15 +336,6 @@ void ImagePrefetch::run() {
     }
 }
 
-int usablePrintThreads() {
-#ifdef __linux__
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-        return CPU_COUNT(&set);
-    }
-#endif
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
+int usablePrintThreads() { return platform::usableCpus(); }
 
 } // namespace plakora
