@@ -155,8 +155,8 @@ int main(int argc, char** argv) {
     }
     const int speedupTo = cores > 8 ? 8 : cores;
 
-    std::printf("turns allowed; median of %d samples; a search is stopped after %.0f s\n",
-                gSamples, gLimit);
+    std::printf("turns allowed; median of %d samples; a search is stopped after %.0f s\n", gSamples,
+                gLimit);
     std::printf("%-22s %12s", "page", "plain (s)");
     for (const int count : counts) {
         char label[32];

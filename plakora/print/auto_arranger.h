@@ -172,7 +172,7 @@ private:
     // Pages of fewer cells are searched on the calling thread alone, and
     // every thread is meant to have this many sub-trees to take.
     static constexpr size_t kLeastCellsOnThreads = 4;
-    static constexpr size_t kTasksPerThread = 24;
+    static constexpr size_t kTasksPerThread = 96;
     int64_t pointsBeforeThreads_ = 4000;
     // The candidate points a search may still try before it gives up (below
     // 0: no limit), and puts every cell back at the origin unturned.

@@ -121,8 +121,8 @@ bool AutoArranger::searchOnThreads(int threads) {
     // Below 0 when branch a comes before branch b in search order, over the
     // depths both have: at each depth the unturned cell's points in order,
     // then the turned cell's.
-    const auto compareBranches = [](const std::vector<PathStep>& a,
-                                    const std::vector<PathStep>& b, size_t depths) {
+    const auto compareBranches = [](const std::vector<PathStep>& a, const std::vector<PathStep>& b,
+                                    size_t depths) {
         for (size_t d = 0; d < depths; ++d) {
             if (a[d].turned != b[d].turned) {
                 return a[d].turned < b[d].turned ? -1 : 1;

@@ -22,9 +22,7 @@ struct ArrangeShare {
     // The best layout as one number that orders layouts the way one thread
     // would keep them: by cost, and of equal costs by the sub-tree, the
     // earlier one in search order first.
-    static uint64_t key(int64_t cost, size_t task) {
-        return uint64_t(cost) << 32 | uint64_t(task);
-    }
+    static uint64_t key(int64_t cost, size_t task) { return uint64_t(cost) << 32 | uint64_t(task); }
     // The highest cost a layout of the given sub-tree may have and still
     // replace the best one: the same cost only when the best lies in a later
     // sub-tree.

@@ -33,8 +33,8 @@ struct Outcome {
 
 Outcome arrangeWith(AutoArranger& arranger, const Page& p) {
     PrintPage page = pageOfSizes(p.sizes);
-    const bool arranged = arranger.arrange(page, p.areaWidth, p.areaHeight, p.border, p.fixedSizes,
-                                           p.allowRotation);
+    const bool arranged =
+        arranger.arrange(page, p.areaWidth, p.areaHeight, p.border, p.fixedSizes, p.allowRotation);
     return {arranged, arranger.multiplier(), arranger.bestCost(), arranger.bestCells()};
 }
 
@@ -181,8 +181,9 @@ TEST(ParallelArranger, AStopEndsEveryThreadAndLeavesThePageAsItWas) {
         const PrintPage before = page;
         AutoArranger arranger;
         arranger.setThreads(threads);
-        auto search = std::async(std::launch::async,
-                                 [&] { return arranger.arrange(page, 2000, 3200, 20, false, true); });
+        auto search = std::async(std::launch::async, [&] {
+            return arranger.arrange(page, 2000, 3200, 20, false, true);
+        });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const auto asked = std::chrono::steady_clock::now();
         arranger.requestStop();
