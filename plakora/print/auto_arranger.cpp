@@ -906,7 +906,8 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
     for (size_t index = skipUnturned ? end : first; index < end; ++index) {
         const CandidatePoint& p = points[index];
         path_[static_cast<size_t>(k)].point = index;
-        if (share_ ? pollShare() : stop_.load(std::memory_order_relaxed)) {
+        // The search's threads look at what they share at every eighth point.
+        if (share_ ? (++polls_ & 7) == 0 && pollShare() : stop_.load(std::memory_order_relaxed)) {
             halted_ = halted_ || !share_;
             return false;
         }

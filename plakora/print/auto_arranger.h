@@ -186,6 +186,7 @@ private:
     size_t taskDepth_ = 0;
     size_t taskIndex_ = 0;
     ArrangeShare* share_ = nullptr;
+    uint32_t polls_ = 0;
     // The helper threads and the copies they search on, made by the first
     // search on threads and kept for the next ones.
     std::shared_ptr<ArrangeThreads> searchThreads_;

@@ -75,12 +75,12 @@ bool AutoArranger::searchOnThreads(int threads) {
     bestCost_ = 0;
 
     // The branches of the shallowest depth that gives every thread many
-    // sub-trees, so that a few large ones do not leave the others idle. The
-    // depth stays above the last cells, whose branches are too small to be
-    // worth handing out.
+    // sub-trees, so that a few large ones do not leave the others idle. Every
+    // sub-tree keeps at least the last two cells: the branches of the last
+    // ones are too small to be worth handing out.
     std::vector<std::vector<PathStep>> tasks;
     const size_t wanted = size_t(threads) * kTasksPerThread;
-    const size_t deepest = std::min<size_t>(n - 2, 6);
+    const size_t deepest = std::min<size_t>(n - 3, 6);
     for (size_t depth = 0; depth <= deepest; ++depth) {
         tasks.clear();
         collecting_ = true;
