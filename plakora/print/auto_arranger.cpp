@@ -1,7 +1,7 @@
 #include "plakora/print/auto_arranger.h"
 
-#include "plakora/print/image_prefetch.h"
 #include "plakora/print/parallel_arrange.h"
+#include "platform/usable_cpus.h"
 
 #include <algorithm>
 #include <array>
@@ -1074,7 +1074,7 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
     return true;
 }
 
-int AutoArranger::threads() const { return threads_ > 0 ? threads_ : usablePrintThreads(); }
+int AutoArranger::threads() const { return threads_ > 0 ? threads_ : platform::usableCpus(); }
 
 bool AutoArranger::search() {
     // Most searches end sooner than threads start: the search runs on this
