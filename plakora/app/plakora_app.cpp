@@ -19,6 +19,7 @@
 #include "plakora/ui/printer_wizard.h"
 #include "plakora/ui/ui_strings.h"
 #include "platform/message_box.h"
+#include "platform/message_box_dialog.h"
 #include "tavix/tavix.h"
 
 namespace plakora {
@@ -30,46 +31,11 @@ CPlakoraApp::UrlOpener& urlOpener() {
     return opener;
 }
 
-QMessageBox::Icon boxIcon(platform::MessageIcon icon) {
-    switch (icon) {
-    case platform::MessageIcon::Information: return QMessageBox::Information;
-    case platform::MessageIcon::Warning: return QMessageBox::Warning;
-    case platform::MessageIcon::Error: return QMessageBox::Critical;
-    case platform::MessageIcon::None: break;
-    }
-    return QMessageBox::NoIcon;
-}
-
 } // namespace
 
 void InstallMessageBoxes() {
     platform::setMessageHandler([](const platform::Message& m) {
-        // A window that takes no input (the wizard while it prints) must not
-        // own the box, or the box would take none either.
-        QWidget* owner = QApplication::activeWindow();
-        if (owner && !owner->isEnabled()) {
-            owner = nullptr;
-        }
-        QMessageBox box(boxIcon(m.icon), QStringLiteral("Plakora Pro"),
-                        QString::fromStdString(m.text), QMessageBox::NoButton, owner);
-        switch (m.buttons) {
-        case platform::MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-        case platform::MessageButtons::OkCancel:
-            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-            break;
-        case platform::MessageButtons::YesNo:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            break;
-        case platform::MessageButtons::YesNoCancel:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-            break;
-        }
-        switch (box.exec()) {
-        case QMessageBox::Cancel: return int(platform::kAnswerCancel);
-        case QMessageBox::Yes: return int(platform::kAnswerYes);
-        case QMessageBox::No: return int(platform::kAnswerNo);
-        default: return int(platform::kAnswerOk);
-        }
+        return platform::execMessageBox(m, QStringLiteral("Plakora Pro"));
     });
 }
 

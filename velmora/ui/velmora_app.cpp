@@ -14,6 +14,7 @@
 
 #include "common/about_dialog.h"
 #include "platform/message_box.h"
+#include "platform/message_box_dialog.h"
 #include "velmora/ui/dialog_runner.h"
 #include "velmora/ui/main_frame.h"
 #include "velmora/ui/plakora_handoff.h"
@@ -220,36 +221,7 @@ void CVelmoraApp::ShowAbout(QWidget* parent) {
 
 void InstallVelmoraMessageBoxes() {
     platform::setMessageHandler([](const platform::Message& m) {
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        switch (m.icon) {
-        case platform::MessageIcon::Information: icon = QMessageBox::Information; break;
-        case platform::MessageIcon::Warning: icon = QMessageBox::Warning; break;
-        case platform::MessageIcon::Error: icon = QMessageBox::Critical; break;
-        default: break;
-        }
-        if (m.buttons == platform::MessageButtons::YesNo) {
-            icon = icon == QMessageBox::Information ? QMessageBox::Question : icon;
-        }
-        QMessageBox box(icon, QStringLiteral("Velmora"), QString::fromStdString(m.text),
-                        QMessageBox::NoButton, QApplication::activeWindow());
-        switch (m.buttons) {
-        case platform::MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-        case platform::MessageButtons::OkCancel:
-            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-            break;
-        case platform::MessageButtons::YesNo:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            break;
-        case platform::MessageButtons::YesNoCancel:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-            break;
-        }
-        switch (box.exec()) {
-        case QMessageBox::Cancel: return int(platform::kAnswerCancel);
-        case QMessageBox::Yes: return int(platform::kAnswerYes);
-        case QMessageBox::No: return int(platform::kAnswerNo);
-        default: return int(platform::kAnswerOk);
-        }
+        return platform::execMessageBox(m, QStringLiteral("Velmora"));
     });
 }
 
