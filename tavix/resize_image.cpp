@@ -1,12 +1,12 @@
-// The library's resize: the editor's transform engine, in the library's own
+// The library's resize: the transform engine the editor uses too, in the library's own
 // build without progress or cancel, scaling a bitmap held in memory.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "imaging/transform_engine.h"
 #include "tavix/dib_convert.h"
 #include "tavix/tavix.h"
-#include "velmora/ops/transform_engine.h"
 
 namespace {
 
