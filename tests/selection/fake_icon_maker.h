@@ -10,6 +10,20 @@
 
 namespace fake {
 
+// A tile of one colour of the given size, as a made thumbnail is.
+inline platform::IconHandle solidTile(const platform::Size& size) {
+    platform::BitmapHandle colour = platform::createCompatibleBitmap(size.cx, size.cy);
+    platform::BitmapHandle mask = platform::createMonochromeBitmap(size.cx, size.cy);
+    platform::fillRect(colour, {0, 0, size.cx, size.cy}, {200, 30, 40});
+    platform::IconInfo info;
+    info.colour = colour;
+    info.mask = mask;
+    platform::IconHandle icon = platform::createIconIndirect(info);
+    platform::deleteBitmap(colour);
+    platform::deleteBitmap(mask);
+    return icon;
+}
+
 struct MakerLog {
     std::mutex mutex;
     std::vector<std::string> paths;
@@ -30,16 +44,7 @@ public:
         if (path.find("bad") != std::string::npos) {
             return nullptr;
         }
-        platform::BitmapHandle colour = platform::createCompatibleBitmap(size.cx, size.cy);
-        platform::BitmapHandle mask = platform::createMonochromeBitmap(size.cx, size.cy);
-        platform::fillRect(colour, {0, 0, size.cx, size.cy}, {200, 30, 40});
-        platform::IconInfo info;
-        info.colour = colour;
-        info.mask = mask;
-        platform::IconHandle icon = platform::createIconIndirect(info);
-        platform::deleteBitmap(colour);
-        platform::deleteBitmap(mask);
-        return icon;
+        return solidTile(size);
     }
 
 private:

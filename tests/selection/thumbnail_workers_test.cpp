@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 
+#include "fake_icon_maker.h"
 #include "plakora/selection/thumbnail_workers.h"
 
 using plakora::IconMaker;
@@ -38,15 +39,7 @@ public:
         if (path.rfind("bad", 0) == 0) {
             return nullptr;
         }
-        platform::BitmapHandle colour = platform::createCompatibleBitmap(size.cx, size.cy);
-        platform::BitmapHandle mask = platform::createMonochromeBitmap(size.cx, size.cy);
-        platform::IconInfo info;
-        info.colour = colour;
-        info.mask = mask;
-        platform::IconHandle icon = platform::createIconIndirect(info);
-        platform::deleteBitmap(colour);
-        platform::deleteBitmap(mask);
-        return icon;
+        return fake::solidTile(size);
     }
 
 private:
