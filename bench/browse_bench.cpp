@@ -6,7 +6,8 @@
 //   fastest of three rounds each;
 // - thumbnails a second until every tile of the photographs is made, beside
 //   the goal: 0.9 times this machine's rate of GetItemIcon on one core (the
-//   thumbnail benchmark's tiles, timed here first) times the workers;
+//   thumbnail benchmark's tiles: each distinct photograph once, timed here
+//   first) times the workers;
 // - the user-interface thread's longest stall while thumbnails are made: a
 //   zero-interval timer measuring its own lateness;
 // - resident memory of the small files' folder held with all its tiles, above
@@ -29,6 +30,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <malloc.h>
@@ -143,14 +146,34 @@ double peerFirstPaint(const QString& folder) {
 
 // GetItemIcon on one core, one file after the other: tiles a second.
 double perCoreRate(const std::vector<std::string>& photos) {
+    // Every distinct photograph once, as the thumbnail benchmark times them:
+    // the folder's files are links that repeat the same photographs, and a
+    // slice of the first few would weigh some photographs and not others.
+    std::vector<std::string> distinct;
+    for (const std::string& photo : photos) {
+        char resolved[PATH_MAX];
+        if (realpath(photo.c_str(), resolved)) {
+            distinct.emplace_back(resolved);
+        }
+    }
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     const platform::Size size{71, 71};
-    const size_t n = std::min<size_t>(photos.size(), 40);
+    if (distinct.empty()) {
+        return 0;
+    }
+    platform::destroyIcon(GetItemIcon(distinct.front().c_str(), &size)); // the library warmed up
+    // Whole passes until two seconds have gone, as a benchmark repeats them.
     QElapsedTimer clock;
     clock.start();
-    for (size_t i = 0; i < n; ++i) {
-        platform::destroyIcon(GetItemIcon(photos[i].c_str(), &size));
-    }
-    return n / (clock.nsecsElapsed() / 1e9);
+    size_t made = 0;
+    do {
+        for (const std::string& photo : distinct) {
+            platform::destroyIcon(GetItemIcon(photo.c_str(), &size));
+        }
+        made += distinct.size();
+    } while (clock.elapsed() < 2000);
+    return made / (clock.nsecsElapsed() / 1e9);
 }
 
 struct ThumbnailRun {

@@ -135,7 +135,10 @@ HRESULT BrowserPlugin::FolderFromIdList(Folder* parent, const ItemIdList* list, 
         object->path = nameOf(parentShell.get(), last, SHGDN_FORPARSING, &ok);
         if (!ok)
             return E_FAIL;
-        uint32_t attributes = ~0u;
+        // Everything but "has sub-folders": that would read the whole folder
+        // (and look through every link in it) before it is shown, and an open
+        // folder's own answer is never asked for.
+        uint32_t attributes = ~0u & ~SFGAO_HASSUBFOLDER;
         if (FAILED(parentShell->GetAttributesOf(1, &last, &attributes)))
             attributes = 0;
         object->attributes = attributes;
