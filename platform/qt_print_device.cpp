@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRect>
 #include <QStringList>
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include <unistd.h>
 
 #include "platform/output_file.h"
+#include "platform/pdf_document.h"
+#include "platform/usable_cpus.h"
 
 namespace platform {
 
@@ -188,6 +191,29 @@ bool QtPrintDevice::startDoc(const std::string& documentName) {
         spool_.reset();
         return false;
     }
+    if (pdf_) {
+        // The sheet in whole points, as Qt measures it, and the dots of
+        // the printer's resolution on it.
+        const QRect sheet = printer_->pageLayout().fullRectPoints();
+        PdfDocumentOptions options;
+        options.pageWidthPoints = sheet.width();
+        options.pageHeightPoints = sheet.height();
+        options.dpiX = dpiX_;
+        options.dpiY = dpiY_;
+        options.title = documentName;
+        options.threads = usableCpus();
+        options.jpegQuality = pictureQuality_;
+        pdfDoc_ = PdfDocument::open(spool_->fd(), options);
+        if (!pdfDoc_) {
+            error_ = "cannot write '" + outputPath_ + "': no PDF document could be made";
+            discardSpool();
+            return false;
+        }
+        inDoc_ = true;
+        pagePending_ = true;
+        pageOpen_ = false;
+        return true;
+    }
     printer_->setOutputFileName(QString::fromStdString(spool_->writePath()));
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
@@ -205,6 +231,14 @@ bool QtPrintDevice::startDoc(const std::string& documentName) {
 bool QtPrintDevice::startPage() {
     if (!inDoc_)
         return false;
+    if (pdfDoc_) {
+        // A page started again without an end goes out as it is.
+        if (pageOpen_ && !pdfDoc_->endPage())
+            return false;
+        pagePending_ = false;
+        pageOpen_ = true;
+        return true;
+    }
     if (pagePending_) {
         // Beginning the painter opened the first page.
         pagePending_ = false;
@@ -214,18 +248,43 @@ bool QtPrintDevice::startPage() {
     return true;
 }
 
-bool QtPrintDevice::endPage() { return inDoc_ && painter_ && painter_->isActive(); }
+bool QtPrintDevice::endPage() {
+    if (pdfDoc_) {
+        if (!inDoc_ || !pageOpen_)
+            return false;
+        pageOpen_ = false;
+        if (!pdfDoc_->endPage()) {
+            error_ = "cannot write '" + spool_->targetPath() + "': " + pdfDoc_->error();
+            return false;
+        }
+        return true;
+    }
+    return inDoc_ && painter_ && painter_->isActive();
+}
+
+void QtPrintDevice::setPictureQuality(int quality) {
+    pictureQuality_ = std::clamp(quality, 1, 100);
+}
 
 bool QtPrintDevice::endDoc() {
     if (!inDoc_)
         return true; // nothing was started, so nothing is left to end
     inDoc_ = false;
-    const bool ended = painter_->end();
-    painter_.reset();
-    if (!ended || printer_->printerState() == QPrinter::Error || !pdfComplete(spool_->fd())) {
+    bool ended = false;
+    int writeErrno = 0;
+    if (pdfDoc_) {
+        ended = (!pageOpen_ || pdfDoc_->endPage()) && pdfDoc_->finish();
+        writeErrno = pdfDoc_->writeError();
+        pageOpen_ = false;
+        pdfDoc_.reset();
+    } else {
+        ended = painter_->end() && printer_->printerState() != QPrinter::Error;
+        painter_.reset();
+    }
+    if (!ended || !pdfComplete(spool_->fd())) {
         // The writer reports no reason of its own; the file tells whether
         // the disk or a size limit stopped it.
-        const int problem = spool_->writeProblem();
+        const int problem = writeErrno ? writeErrno : spool_->writeProblem();
         const std::string where = pdf_ ? "cannot write '" + spool_->targetPath() + "': "
                                        : "cannot write the document for '" + name_ + "': ";
         error_ = where + (problem ? std::strerror(problem) : "the document was cut short");
@@ -291,8 +350,13 @@ void QtPrintDevice::abortDoc() {
     if (!inDoc_)
         return;
     inDoc_ = false;
-    if (painter_->isActive())
+    if (pdfDoc_) {
+        pdfDoc_->abandon();
+        pdfDoc_.reset();
+        pageOpen_ = false;
+    } else if (painter_->isActive()) {
         painter_->end();
+    }
     painter_.reset();
     discardSpool();
 }
@@ -308,6 +372,15 @@ bool QtPrintDevice::drawDib(int x, int y, int width, int height, const DibHeader
                             const DibBits* bits, bool smooth) {
     if (!inDoc_ || pagePending_ || !usableDib(header, bits) || width <= 0 || height <= 0)
         return false;
+    if (pdfDoc_) {
+        if (!pageOpen_)
+            return false;
+        if (!pdfDoc_->drawPicture(x, y, width, height, header, bits, smooth)) {
+            error_ = "cannot write '" + spool_->targetPath() + "': " + pdfDoc_->error();
+            return false;
+        }
+        return true;
+    }
     const int w = header.biWidth;
     const int h = header.biHeight;
     const size_t stride = dibStride24(w);
@@ -357,6 +430,8 @@ bool QtPrintDevice::stretchDib(int x, int y, int width, int height, const DibHea
 bool QtPrintDevice::drawText(int x, int y, const std::string& text, int heightDots) {
     if (!inDoc_ || pagePending_ || heightDots <= 0)
         return false;
+    if (pdfDoc_)
+        return pageOpen_ && pdfDoc_->drawText(x, y, text, heightDots);
     painter_->save();
     QFont font = painter_->font();
     font.setPixelSize(heightDots);

@@ -1,7 +1,10 @@
 // Printers reached through Qt Print Support: a system printer (a CUPS queue by
 // name) and the built-in "PDF file" printer that writes a PDF file. A system
 // printer's document is made with the queue's own page layout and resolution
-// and handed to the queue (with the lp client) when it is complete.
+// by Qt's PDF writer and handed to the queue (with the lp client) when it is
+// complete. The PDF printer takes its paper and resolution from Qt too, but
+// writes its document through cairo (pdf_document.h), with the pictures
+// compressed on several threads at a quality of our own.
 //
 // Printing through Qt needs a QGuiApplication; the caller makes one before the
 // first device is opened (the batch command and the tests use the offscreen
@@ -12,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/jpeg_bands.h"
 #include "platform/print_device.h"
 
 class QPainter;
@@ -20,6 +24,7 @@ class QPrinter;
 namespace platform {
 
 class OutputFile;
+class PdfDocument;
 
 class QtPrintDevice : public PrintDevice {
 public:
@@ -33,8 +38,8 @@ public:
     // drawn over it, so that no hairline shows between them at any zoom; it
     // has exactly band rows + kBandOverlapRows rows, and the last band fewer.
     // A reader of the PDF sees a larger picture as images one above the other.
-    static constexpr int64_t kBandPixels = int64_t{1} << 19;
-    static constexpr int kBandOverlapRows = 16;
+    static constexpr int64_t kBandPixels = platform::kBandPixels;
+    static constexpr int kBandOverlapRows = platform::kBandOverlapRows;
 
     // A system printer by its queue name; null when there is no such queue.
     // dpi 0 keeps the printer's own resolution.
@@ -74,6 +79,11 @@ public:
     bool isPdf() const { return pdf_; }
     const std::string& outputPath() const { return outputPath_; }
 
+    // The PDF printer's JPEG quality for pictures (1 to 100), from the next
+    // document on; the default matches what Qt's writer gives.
+    void setPictureQuality(int quality);
+    int pictureQuality() const { return pictureQuality_; }
+
 private:
     QtPrintDevice(std::unique_ptr<QPrinter> printer, std::string name, bool pdf,
                   std::string outputPath);
@@ -84,7 +94,10 @@ private:
     bool submitToQueue();
 
     std::unique_ptr<QPrinter> printer_;
-    std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<QPainter> painter_;   // system printers
+    std::unique_ptr<PdfDocument> pdfDoc_; // the PDF printer
+    int pictureQuality_ = kDefaultJpegQuality;
+    bool pageOpen_ = false; // the PDF printer: a page was started and not yet ended
     std::string name_;
     bool pdf_ = false;
     std::string outputPath_;

@@ -6,11 +6,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
 #include "job_fixture.h"
 #include "pdf_pictures.h"
+#include "platform/jpeg_bands.h"
 #include "platform/printers.h"
 #include "platform/qt_print_device.h"
 #include "test_support.h"
@@ -394,6 +400,112 @@ TEST(PdfPrinter, PrintsATwoPageJobThroughTheEngine) {
     EXPECT_EQ(pdfInfo(pdf, "Pages"), "2");
     EXPECT_EQ(pdfInfo(pdf, "Page size").rfind("595 x 842 pts", 0), 0u) << pdfInfo(pdf, "Page size");
     EXPECT_EQ(testing_support::pdfPictures(pdf), job_fixture::printedSizes(kDpi));
+}
+
+// The pictures are JPEG files of our own making, embedded as they are: at the
+// default quality they are as faithful as Qt's JPEG writer at its PDF quality,
+// and a lower quality asked for is used.
+TEST(PdfPrinter, PicturesAreEmbeddedAsJpegAtTheChosenQuality) {
+    const Dib photo = testing_support::makeSmoothPicture(640, 400);
+    const std::vector<uint8_t> source = testing_support::toRgb(photo);
+
+    // What Qt's writer makes of the same picture at quality 94.
+    QImage image(photo.width(), photo.height(), QImage::Format_RGB888);
+    for (int y = 0; y < photo.height(); ++y)
+        std::memcpy(image.scanLine(y), source.data() + static_cast<size_t>(y) * photo.width() * 3,
+                    static_cast<size_t>(photo.width()) * 3);
+    TempDir dir;
+    const std::string qtJpeg = dir.file("qt.jpg");
+    {
+        QImageWriter writer(QString::fromStdString(qtJpeg), "jpeg");
+        writer.setQuality(94);
+        ASSERT_TRUE(writer.write(image));
+    }
+    const double qtPsnr = testing_support::psnr(
+        testing_support::decodeWithImageMagick(qtJpeg).rgb, source);
+
+    struct Case {
+        int quality; // 0: the default
+        int expected;
+    };
+    double psnrAt[2] = {0, 0};
+    size_t bytesAt[2] = {0, 0};
+    const Case cases[] = {{0, platform::kDefaultJpegQuality}, {60, 60}};
+    for (int i = 0; i < 2; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE("quality " + std::to_string(c.expected));
+        const std::string name = c.quality ? "chosen" : "default";
+        const std::string pdf = dir.file(name + ".pdf");
+        auto device = pdfPrinter(pdf);
+        ASSERT_TRUE(device);
+        if (c.quality)
+            device->setPictureQuality(c.quality);
+        EXPECT_EQ(device->pictureQuality(), c.expected);
+        ASSERT_TRUE(device->startDoc("quality"));
+        ASSERT_TRUE(device->startPage());
+        ASSERT_TRUE(device->setDib(600, 600, photo.info.header, photo.bits.data()));
+        ASSERT_TRUE(device->endPage());
+        ASSERT_TRUE(device->endDoc());
+        const std::string prefix = dir.file(name);
+        ASSERT_EQ(runProcess({"pdfimages", "-j", pdf, prefix}).exitCode, 0);
+        const std::string jpeg = prefix + "-000.jpg";
+        ASSERT_TRUE(std::filesystem::exists(jpeg)) << "the picture is not stored as JPEG";
+        const auto quality = runProcess({"identify", "-format", "%Q", jpeg});
+        EXPECT_EQ(quality.out, std::to_string(c.expected));
+        const auto decoded = testing_support::decodeWithImageMagick(jpeg);
+        ASSERT_EQ(decoded.width, photo.width());
+        ASSERT_EQ(decoded.height, photo.height());
+        psnrAt[i] = testing_support::psnr(decoded.rgb, source);
+        bytesAt[i] = std::filesystem::file_size(jpeg);
+    }
+    EXPECT_GE(psnrAt[0], qtPsnr - 0.05) << "Qt's writer gives " << qtPsnr << " dB";
+    EXPECT_GT(psnrAt[0], 38);
+    EXPECT_LT(psnrAt[1], psnrAt[0]);
+    EXPECT_LT(bytesAt[1], bytesAt[0]);
+}
+
+// The bands of a picture are compressed on several threads; the file holds
+// the same bytes whatever their number, and each band is a picture of its own
+// rows.
+TEST(JpegBands, TheSameBytesWhateverTheThreads) {
+    const Dib photo = testing_support::makeSmoothPicture(1500, 1100);
+    std::vector<platform::JpegBand> one, four;
+    platform::JpegBandEncoder single(1, 90), several(4, 90);
+    ASSERT_TRUE(single.encode(photo.info.header, photo.bits.data(), one));
+    ASSERT_TRUE(several.encode(photo.info.header, photo.bits.data(), four));
+    // A second picture through the same threads comes out the same too.
+    ASSERT_TRUE(several.encode(photo.info.header, photo.bits.data(), four));
+    const auto layout = platform::bandLayout(photo.width(), photo.height());
+    ASSERT_EQ(one.size(), layout.size());
+    ASSERT_EQ(four.size(), layout.size());
+    ASSERT_GT(layout.size(), 2u);
+    TempDir dir;
+    for (size_t i = 0; i < layout.size(); ++i) {
+        SCOPED_TRACE("band " + std::to_string(i));
+        EXPECT_EQ(one[i].firstRow, layout[i].first);
+        EXPECT_EQ(one[i].rows, layout[i].second);
+        ASSERT_EQ(std::vector<uint8_t>(one[i].data, one[i].data + one[i].size),
+                  std::vector<uint8_t>(four[i].data, four[i].data + four[i].size));
+        const std::string file = dir.file("band.jpg");
+        ASSERT_TRUE(testing_support::writeFile(
+            file, std::vector<uint8_t>(one[i].data, one[i].data + one[i].size)));
+        const auto decoded = testing_support::decodeWithImageMagick(file);
+        ASSERT_EQ(decoded.width, photo.width());
+        ASSERT_EQ(decoded.height, one[i].rows);
+        // The band's first row is the picture's row firstRow, counted from the top.
+        const uint8_t* row = photo.rowFromTop(one[i].firstRow);
+        const Rgb expected{row[2 * 3 + 2], row[2 * 3 + 1], row[2 * 3]};
+        const Rgb got = pixelAt(decoded, 2, 0);
+        EXPECT_LT(std::abs(got.r - expected.r) + std::abs(got.g - expected.g) +
+                      std::abs(got.b - expected.b),
+                  60)
+            << got << " against " << expected;
+    }
+    // The rows of every band reach into the next one by the overlap.
+    for (size_t i = 0; i + 1 < layout.size(); ++i)
+        EXPECT_EQ(layout[i].first + layout[i].second,
+                  layout[i + 1].first + platform::kBandOverlapRows);
+    EXPECT_EQ(layout.back().first + layout.back().second, photo.height());
 }
 
 TEST(Printers, ThePdfPrinterIsAlwaysThereAndTheDefaultWithoutOthers) {
