@@ -103,23 +103,25 @@ void writeDib24(const uint8_t* rgb, int width, int height, bool topDown, DibBits
 }
 
 void writeRowsTurned(const uint8_t* const* rows, int first, int count, int width, int height,
-                     int quarterTurns, DibBits* out) {
+                     int quarterTurns, DibBits* out, bool mirror) {
     const int turns = quarterTurns & 3;
     const bool quarter = (turns & 1) != 0;
     const size_t outStride = dibStride24(quarter ? height : width);
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
     if (!quarter) {
+        // A half turn keeps each row at its place counted from the bottom;
+        // it and a mirror each reverse the pixels of a row, and both together
+        // leave them as they are.
+        const bool reversed = (turns == 2) != mirror;
         for (int i = 0; i < count; ++i) {
             const int y = first + i;
             const uint8_t* in = rows[i];
-            if (turns == 0) {
-                std::memcpy(out + static_cast<size_t>(height - 1 - y) * outStride, in,
-                            static_cast<size_t>(width) * 3);
+            DibBits* dst = out + static_cast<size_t>(turns == 0 ? height - 1 - y : y) * outStride;
+            if (!reversed) {
+                std::memcpy(dst, in, rowBytes);
                 continue;
             }
-            // A half turn: the row stays at its place counted from the
-            // bottom, its pixels reversed.
-            DibBits* dst =
-                out + static_cast<size_t>(y) * outStride + static_cast<size_t>(width) * 3;
+            dst += rowBytes;
             for (int x = 0; x < width; ++x) {
                 dst -= 3;
                 std::memcpy(dst, in + 3 * static_cast<size_t>(x), 3);
@@ -137,9 +139,10 @@ void writeRowsTurned(const uint8_t* const* rows, int first, int count, int width
         for (int x = x0; x < x1; ++x) {
             // Clockwise, (x, y) goes to row x from the top of a picture width
             // high, that is row width-1-x from the bottom, column height-1-y;
-            // the other way to row width-1-x from the top, column y.
+            // the other way to row width-1-x from the top, column y. Mirrored
+            // first, column x comes from column width-1-x.
             DibBits* dst = out + static_cast<size_t>(clockwise ? width - 1 - x : x) * outStride;
-            const size_t from = 3 * static_cast<size_t>(x);
+            const size_t from = 3 * static_cast<size_t>(mirror ? width - 1 - x : x);
             for (int i = 0; i < count; ++i) {
                 const int y = first + i;
                 const int column = clockwise ? height - 1 - y : y;
@@ -160,11 +163,11 @@ void zeroDibPadding(DibBits* block, int width, int height) {
     }
 }
 
-DibBits* turnedDib24(const DibBits* bits, int width, int height, int quarterTurns) {
+DibBits* placedDib24(const DibBits* bits, int width, int height, Placement placement) {
     if (!bits || width <= 0 || height <= 0) {
         return nullptr;
     }
-    const bool quarter = (quarterTurns & 1) != 0;
+    const bool quarter = placement.transposes();
     const int outWidth = quarter ? height : width;
     const int outHeight = quarter ? width : height;
     auto* out =
@@ -180,9 +183,44 @@ DibBits* turnedDib24(const DibBits* bits, int width, int height, int quarterTurn
         for (int i = 0; i < count; ++i) {
             rows[i] = bits + static_cast<size_t>(height - 1 - (first + i)) * stride;
         }
-        writeRowsTurned(rows, first, count, width, height, quarterTurns, out);
+        writeRowsTurned(rows, first, count, width, height, placement.turns, out, placement.mirror);
     }
     zeroDibPadding(out, outWidth, outHeight);
+    return out;
+}
+
+DibBits* turnedDib24(const DibBits* bits, int width, int height, int quarterTurns) {
+    return placedDib24(bits, width, height, turnsPlacement(quarterTurns));
+}
+
+uint8_t* placedRgb(const uint8_t* rgb, int width, int height, bool topDown, Placement placement) {
+    if (!rgb || width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    const bool quarter = placement.transposes();
+    const size_t outWidth = static_cast<size_t>(quarter ? height : width);
+    auto* out = static_cast<uint8_t*>(
+        std::malloc(static_cast<size_t>(width) * static_cast<size_t>(height) * 3));
+    if (!out) {
+        return nullptr;
+    }
+    const int turns = placement.turns & 3;
+    for (int y = 0; y < height; ++y) {
+        // Row y of the picture as seen, counted from the top.
+        const uint8_t* in = rgb + static_cast<size_t>(topDown ? y : height - 1 - y) * width * 3;
+        for (int x = 0; x < width; ++x, in += 3) {
+            const int mx = placement.mirror ? width - 1 - x : x;
+            int ox = mx, oy = y;
+            switch (turns) {
+            case 1: ox = height - 1 - y; oy = mx; break;
+            case 2: ox = width - 1 - mx; oy = height - 1 - y; break;
+            case 3: ox = y; oy = width - 1 - mx; break;
+            default: break;
+            }
+            std::memcpy(out + (static_cast<size_t>(oy) * outWidth + static_cast<size_t>(ox)) * 3,
+                        in, 3);
+        }
+    }
     return out;
 }
 

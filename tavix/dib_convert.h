@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/dib.h"
+#include "tavix/placement.h"
 
 namespace tavix {
 
@@ -28,11 +29,12 @@ void writeDib24(const uint8_t* rgb, int width, int height, bool topDown, DibBits
 // `out`: the bottom-up block of stride dibStride24 of the turned width that
 // holds the picture turned by quarterTurns clockwise quarter turns (0 to 3).
 // One clockwise turn takes pixel (x, y) to column height-1-y, row x of a
-// picture height wide and width high. Padding bytes are not written. A band
+// picture height wide and width high. With `mirror` the picture is mirrored
+// left to right before it is turned. Padding bytes are not written. A band
 // of a few dozen rows at a time keeps the scattered writes of a quarter turn
 // within the cache.
 void writeRowsTurned(const uint8_t* const* rows, int first, int count, int width, int height,
-                     int quarterTurns, DibBits* out);
+                     int quarterTurns, DibBits* out, bool mirror = false);
 
 // Sets the padding bytes of every row of a 24-bit block to zero.
 void zeroDibPadding(DibBits* block, int width, int height);
@@ -40,5 +42,13 @@ void zeroDibPadding(DibBits* block, int width, int height);
 // A new block (std::malloc) holding the 24-bit bottom-up padded picture
 // turned by quarterTurns clockwise quarter turns; null when memory runs out.
 DibBits* turnedDib24(const DibBits* bits, int width, int height, int quarterTurns);
+
+// The same for any placement.
+DibBits* placedDib24(const DibBits* bits, int width, int height, Placement placement);
+
+// A new block (std::malloc) of unpadded R, G, B rows, top row first, holding
+// the width x height picture (rows top first when topDown) placed as asked;
+// null when memory runs out.
+uint8_t* placedRgb(const uint8_t* rgb, int width, int height, bool topDown, Placement placement);
 
 } // namespace tavix

@@ -2,6 +2,10 @@
 
 #include <IL/il.h>
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "tavix/colour_profile.h"
 
 #include "tavix/jpeg_decoder.h"
 
@@ -30,7 +34,7 @@ int jpegScaleDenominator(int width, int height, int largest) {
 }
 
 bool loadJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWidth,
-                     int& fullHeight) {
+                     int& fullHeight, const std::vector<uint8_t>& icc) {
     if (!data || size == 0 || size > static_cast<size_t>(~0UL)) {
         return false;
     }
@@ -38,11 +42,21 @@ bool loadJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWid
     jpeg::ErrorManager errors;
     jpeg_progress_mgr progress;
     jpeg::installHandlers(cinfo, errors, progress);
+    // Made before the decoder starts, as nothing needing a destructor may be
+    // made between setjmp and the end of the decoding.
+    const bool inkProfile = profileColourSpace(icc) == ProfileSpace::Cmyk;
+    const std::shared_ptr<const SrgbConversion> conversion =
+        profileColourSpace(icc) == ProfileSpace::Other
+            ? nullptr
+            : conversionToSrgb(icc, inkProfile ? PixelLayout::Cmyk : PixelLayout::Rgb,
+                               PixelLayout::Rgb);
+    uint8_t* volatile inkRow = nullptr;
 
     // Nothing between here and the end of the function may need a destructor:
     // an error in the decoder comes back through longjmp.
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&cinfo);
+        std::free(inkRow);
         return false;
     }
     jpeg_create_decompress(&cinfo);
@@ -69,37 +83,66 @@ bool loadJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWid
     switch (cinfo.output_components) {
     case 1: format = IL_LUMINANCE; break;
     case 3: format = IL_RGB; break;
-    case 4: format = IL_RGBA; break; // CMYK, taken as it comes, as the library does
+    case 4: format = IL_RGB; break; // CMYK, converted row by row
     default: jpeg_destroy_decompress(&cinfo); return false;
     }
+    const bool ink = cinfo.output_components == 4;
+    // Photoshop writes CMYK inverted, and marks its files (see jpeg_whole).
+    const bool inverted = ink && cinfo.saw_Adobe_marker;
+    const SrgbConversion* convert =
+        ink == inkProfile && cinfo.output_components != 1 ? conversion.get() : nullptr;
     const ILuint outWidth = cinfo.output_width;
     const ILuint outHeight = cinfo.output_height;
-    const ILubyte components = static_cast<ILubyte>(cinfo.output_components);
+    const ILubyte components = static_cast<ILubyte>(ink ? 3 : cinfo.output_components);
     if (!ilTexImage(outWidth, outHeight, 1, components, format, IL_UNSIGNED_BYTE, nullptr)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
+    }
+    if (ink) {
+        inkRow = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(outWidth) * 4));
+        if (!inkRow) {
+            jpeg_destroy_decompress(&cinfo);
+            return false;
+        }
     }
     ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
     ILubyte* pixels = ilGetData();
     if (!pixels) {
         jpeg_destroy_decompress(&cinfo);
+        std::free(inkRow);
         return false;
     }
 
     if (!jpeg_start_decompress(&cinfo) || cinfo.output_width != outWidth ||
-        cinfo.output_height != outHeight || cinfo.output_components != components) {
+        cinfo.output_height != outHeight ||
+        cinfo.output_components != (ink ? 4 : static_cast<int>(components))) {
         jpeg_destroy_decompress(&cinfo);
+        std::free(inkRow);
         return false;
     }
     const size_t rowBytes = static_cast<size_t>(outWidth) * components;
     while (cinfo.output_scanline < outHeight && !errors.dataEnded) {
-        JSAMPROW row = pixels + static_cast<size_t>(cinfo.output_scanline) * rowBytes;
+        uint8_t* out = pixels + static_cast<size_t>(cinfo.output_scanline) * rowBytes;
+        JSAMPROW row = ink ? inkRow : out;
         if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
             break;
+        }
+        if (ink && convert) {
+            if (inverted) {
+                for (size_t j = 0; j < static_cast<size_t>(outWidth) * 4; ++j) {
+                    inkRow[j] = static_cast<uint8_t>(255 - inkRow[j]);
+                }
+            }
+            convert->convert(inkRow, out, outWidth);
+        } else if (ink) {
+            cmykToRgbPlainly(inkRow, out, outWidth, inverted, false);
+        } else if (convert) {
+            convert->convert(out, out, outWidth);
         }
     }
     const bool whole = cinfo.output_scanline == outHeight && !errors.dataEnded;
     jpeg_destroy_decompress(&cinfo);
+    std::free(inkRow);
     if (!whole) {
         return false;
     }

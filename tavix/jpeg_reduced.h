@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace tavix {
 
@@ -15,11 +16,13 @@ int jpegScaleDenominator(int width, int height, int largest);
 
 // Decodes the JPEG file image into the bound library image at the scale
 // jpegScaleDenominator picks, with fancy upsampling and block smoothing off,
-// and reports the picture's size before reduction. The library image has the
-// image library's own layout for JPEG files (luminance, RGB, or the four
-// channels of a CMYK file as RGBA; top row first). False, with nothing
-// reported, on any error and on data that ends before the picture does.
+// and reports the picture's size before reduction (as stored, not turned).
+// The library image holds luminance or R, G, B, top row first: colour
+// pictures are converted to sRGB through `icc`, the file's embedded profile
+// (empty for none), and CMYK ones become RGB as the whole-picture decoder
+// makes them. False, with nothing reported, on any error and on data that
+// ends before the picture does.
 bool loadJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWidth,
-                     int& fullHeight);
+                     int& fullHeight, const std::vector<uint8_t>& icc = {});
 
 } // namespace tavix

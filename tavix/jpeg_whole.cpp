@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "tavix/colour_profile.h"
 #include "tavix/dib_convert.h"
 #include "tavix/jpeg_decoder.h"
 
@@ -21,32 +23,55 @@ bool colourModelTaken(const jpeg_decompress_struct& cinfo) {
     case JCS_GRAYSCALE: return cinfo.num_components == 1;
     case JCS_YCbCr:
     case JCS_RGB: return cinfo.num_components == 3;
+    case JCS_CMYK:
+    case JCS_YCCK: return cinfo.num_components == 4;
     default: return false;
+    }
+}
+
+void reverseRow(uint8_t* row, size_t rowBytes) {
+    uint8_t* left = row;
+    uint8_t* right = row + rowBytes - 3;
+    for (; left < right; left += 3, right -= 3) {
+        std::swap_ranges(left, left + 3, right);
     }
 }
 
 } // namespace
 
-bool decodeJpegWhole(const uint8_t* data, size_t size, int quarterTurns, DibHeader* header,
-                     DibBits** bits) {
+bool decodeJpegWhole(const uint8_t* data, size_t size, Placement placement,
+                     const std::vector<uint8_t>& icc, DibHeader* header, DibBits** bits) {
     if (!data || size == 0 || size > static_cast<size_t>(~0UL) || !header || !bits) {
         return false;
     }
-    const int turns = quarterTurns & 3;
+    const int turns = placement.turns & 3;
+    const bool mirror = placement.mirror;
     jpeg_decompress_struct cinfo;
     jpeg::ErrorManager errors;
     jpeg_progress_mgr progress;
     jpeg::installHandlers(cinfo, errors, progress);
+    // Made before the decoder starts, so that nothing needing a destructor
+    // is made or changed between setjmp and the end of the decoding. Which
+    // one the pixels take is known once the header is read; CMYK ones are
+    // turned plain before they are converted.
+    const bool inkProfile = profileColourSpace(icc) == ProfileSpace::Cmyk;
+    const std::shared_ptr<const SrgbConversion> conversion =
+        profileColourSpace(icc) == ProfileSpace::Other
+            ? nullptr
+            : conversionToSrgb(icc, inkProfile ? PixelLayout::Cmyk : PixelLayout::Bgr,
+                               PixelLayout::Bgr);
     // Written after setjmp and read after a longjmp back to it.
     DibBits* volatile block = nullptr;
     uint8_t* volatile band = nullptr;
+    uint8_t* volatile inkBand = nullptr;
 
-    // Nothing between here and the end of the function may need a destructor:
+    // Nothing between here and the end of the decoding may need a destructor:
     // an error in the decoder comes back through longjmp.
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&cinfo);
         std::free(block);
         std::free(band);
+        std::free(inkBand);
         return false;
     }
     jpeg_create_decompress(&cinfo);
@@ -64,8 +89,12 @@ bool decodeJpegWhole(const uint8_t* data, size_t size, int quarterTurns, DibHead
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
-    cinfo.out_color_space = JCS_EXT_BGR;
-    if (!jpeg_start_decompress(&cinfo) || cinfo.output_components != 3 ||
+    const bool ink = cinfo.num_components == 4;
+    // Photoshop writes CMYK inverted, and marks its files; libjpeg writes
+    // the same marker for every CMYK file, and readers take it so.
+    const bool inverted = ink && cinfo.saw_Adobe_marker;
+    cinfo.out_color_space = ink ? JCS_CMYK : JCS_EXT_BGR;
+    if (!jpeg_start_decompress(&cinfo) || cinfo.output_components != (ink ? 4 : 3) ||
         cinfo.output_width != width64 || cinfo.output_height != height64) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -77,34 +106,46 @@ bool decodeJpegWhole(const uint8_t* data, size_t size, int quarterTurns, DibHead
     const int outHeight = quarter ? width : height;
     const size_t outStride = dibStride24(outWidth);
     const size_t rowBytes = static_cast<size_t>(width) * 3;
+    const size_t inkRowBytes = static_cast<size_t>(width) * 4;
     block = static_cast<DibBits*>(std::malloc(outStride * static_cast<size_t>(outHeight)));
     if (quarter && block) {
         band = static_cast<uint8_t*>(std::malloc(rowBytes * kBandRows));
     }
-    if (!block || (quarter && !band)) {
+    if (ink && block) {
+        inkBand = static_cast<uint8_t*>(std::malloc(inkRowBytes * kBandRows));
+    }
+    if (!block || (quarter && !band) || (ink && !inkBand)) {
         jpeg_destroy_decompress(&cinfo);
         std::free(block);
         std::free(band);
+        std::free(inkBand);
         return false;
     }
+    // Grey pictures take no profile here: an RGB one does not describe them.
+    const SrgbConversion* convert =
+        ink == inkProfile && cinfo.jpeg_color_space != JCS_GRAYSCALE ? conversion.get() : nullptr;
 
     JSAMPROW rows[kBandRows];
+    JSAMPROW inkRows[kBandRows];
     bool whole = true;
     while (whole && cinfo.output_scanline < cinfo.output_height) {
         const int first = static_cast<int>(cinfo.output_scanline);
         const int count = std::min(kBandRows, height - first);
         // Unturned rows go straight to their place, half-turned ones too and
-        // are reversed there; quarter turns go through the band.
+        // are reversed there; quarter turns go through the band. CMYK rows
+        // are decoded into a band of their own and converted into those.
         for (int i = 0; i < count; ++i) {
             const int y = first + i;
             rows[i] = quarter      ? band + static_cast<size_t>(i) * rowBytes
                       : turns == 0 ? block + static_cast<size_t>(height - 1 - y) * outStride
                                    : block + static_cast<size_t>(y) * outStride;
+            inkRows[i] = ink ? inkBand + static_cast<size_t>(i) * inkRowBytes : nullptr;
         }
+        JSAMPROW* target = ink ? inkRows : rows;
         int got = 0;
         while (got < count && !errors.dataEnded) {
             const JDIMENSION n =
-                jpeg_read_scanlines(&cinfo, rows + got, static_cast<JDIMENSION>(count - got));
+                jpeg_read_scanlines(&cinfo, target + got, static_cast<JDIMENSION>(count - got));
             if (n == 0) {
                 break;
             }
@@ -114,15 +155,26 @@ bool decodeJpegWhole(const uint8_t* data, size_t size, int quarterTurns, DibHead
         if (!whole) {
             break;
         }
-        if (quarter) {
-            writeRowsTurned(rows, first, count, width, height, turns, block);
-        } else if (turns == 2) {
-            for (int i = 0; i < count; ++i) {
-                uint8_t* left = rows[i];
-                uint8_t* right = rows[i] + rowBytes - 3;
-                for (; left < right; left += 3, right -= 3) {
-                    std::swap_ranges(left, left + 3, right);
+        for (int i = 0; i < count; ++i) {
+            if (ink && convert) {
+                if (inverted) {
+                    uint8_t* p = inkRows[i];
+                    for (size_t j = 0; j < inkRowBytes; ++j) {
+                        p[j] = static_cast<uint8_t>(255 - p[j]);
+                    }
                 }
+                convert->convert(inkRows[i], rows[i], static_cast<size_t>(width));
+            } else if (ink) {
+                cmykToRgbPlainly(inkRows[i], rows[i], static_cast<size_t>(width), inverted, true);
+            } else if (convert) {
+                convert->convert(rows[i], rows[i], static_cast<size_t>(width));
+            }
+        }
+        if (quarter) {
+            writeRowsTurned(rows, first, count, width, height, turns, block, mirror);
+        } else if ((turns == 2) != mirror) {
+            for (int i = 0; i < count; ++i) {
+                reverseRow(rows[i], rowBytes);
             }
         }
     }
@@ -134,6 +186,7 @@ bool decodeJpegWhole(const uint8_t* data, size_t size, int quarterTurns, DibHead
     }
     jpeg_destroy_decompress(&cinfo);
     std::free(band);
+    std::free(inkBand);
     if (!whole) {
         std::free(block);
         return false;

@@ -18,7 +18,10 @@
 #include "tavix/jpeg_reduced.h"
 #include "tavix/jpeg_whole.h"
 #include "tavix/limits.h"
+#include "tavix/metadata_reading.h"
+#include "tavix/picture_finishing.h"
 #include "tavix/pnm_reader.h"
+#include "tavix/psd_alpha.h"
 #include "tavix/xpm_reader.h"
 
 namespace tavix {
@@ -79,7 +82,8 @@ bool loadDcxFirstPage(const uint8_t* data, size_t size) {
 
 } // namespace
 
-bool loadMemory(ILenum type, const void* data, size_t size) {
+bool loadMemory(ILenum type, const void* data, size_t size, PictureMetadata* metadata) {
+    (void)metadata; // filled by the decoders of formats the image library lacks
     if (!data || size == 0 || size > std::numeric_limits<ILuint>::max()) {
         return false;
     }
@@ -103,9 +107,23 @@ bool loadMemory(ILenum type, const void* data, size_t size) {
 
 namespace {
 
+// What the file's bytes say of the picture beside its pixels, for the formats
+// whose loaders are the image library's. A TIFF file's orientation tag is
+// set to top left on the way (see takeTiffFacts).
+void readMetadata(ILenum type, uint8_t* data, size_t size, PictureMetadata& metadata) {
+    switch (type) {
+    case IL_JPG: metadata = readJpegMetadata(data, size); break;
+    case IL_PNG: metadata = readPngMetadata(data, size); break;
+    case IL_TIF: metadata = readTiffMetadata(data, size); break;
+    default: break;
+    }
+}
+
 // The file's bytes and the loader that takes them: the extension's format, or
-// the one the contents name when the extension names none.
-bool readForLoading(const char* path, Buffer& buffer, size_t& size, ILenum& type) {
+// the one the contents name when the extension names none. The metadata, when
+// asked for, is read before the loader sees the bytes.
+bool readForLoading(const char* path, Buffer& buffer, size_t& size, ILenum& type,
+                    PictureMetadata* metadata) {
     if (!path || !*path) {
         return false;
     }
@@ -121,78 +139,159 @@ bool readForLoading(const char* path, Buffer& buffer, size_t& size, ILenum& type
         }
     }
     adaptForLoader(type, buffer.get(), size);
+    if (metadata) {
+        readMetadata(type, buffer.get(), size, *metadata);
+    }
+    return true;
+}
+
+// The image library leaves the fourth channel of a Photoshop picture
+// uninitialised: the file's own alpha plane takes its place, and a picture
+// without one is opaque.
+void takePsdAlpha(const uint8_t* data, size_t size) {
+    const ILint format = ilGetInteger(IL_IMAGE_FORMAT);
+    if ((format != IL_RGBA && format != IL_BGRA) ||
+        !ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) || ilGetInteger(IL_IMAGE_BPP) != 4 ||
+        !ilGetData()) {
+        return;
+    }
+    const int width = ilGetInteger(IL_IMAGE_WIDTH);
+    const int height = ilGetInteger(IL_IMAGE_HEIGHT);
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const std::vector<uint8_t> alpha = readPsdAlpha(data, size);
+    const bool topDown = ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_UPPER_LEFT;
+    ILubyte* rgba = ilGetData();
+    for (int y = 0; y < height; ++y) {
+        // The plane's rows run top first.
+        const uint8_t* a = alpha.size() == pixels
+                               ? alpha.data() + static_cast<size_t>(topDown ? y : height - 1 - y) *
+                                                    static_cast<size_t>(width)
+                               : nullptr;
+        ILubyte* row = rgba + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+        for (int x = 0; x < width; ++x) {
+            row[4 * x + 3] = a ? a[x] : 255;
+        }
+    }
+}
+
+// Loads the bytes and reads what lies beside the pixels that only the bytes
+// hold: a Photoshop file's alpha plane.
+bool loadForFinishing(ILenum type, const uint8_t* data, size_t size, PictureMetadata& metadata) {
+    if (!loadMemory(type, data, size, &metadata)) {
+        return false;
+    }
+    if (type == IL_PSD) {
+        takePsdAlpha(data, size);
+    }
+    return true;
+}
+
+// The bound image as a 24-bit block, finished and placed upright and then
+// turned by quarterTurns. The library's picture is released before the
+// block is placed, so that only the two blocks are held at once.
+bool finishedDib24(const PictureMetadata& metadata, int quarterTurns, DibHeader* header,
+                   DibBits** bits) {
+    DibHeader plainHeader{};
+    // produceDib24 writes null here only when memory for the block ran out.
+    DibBits unwritten = 0;
+    DibBits* plain = &unwritten;
+    if (!finishColours(metadata) || !produceDib24(&plainHeader, &plain)) {
+        if (!plain) {
+            *bits = nullptr;
+        }
+        return false;
+    }
+    // Nothing of the library's picture is needed any more: a picture of one
+    // pixel takes its place.
+    ilTexImage(1, 1, 1, 3, IL_RGB, IL_UNSIGNED_BYTE, nullptr);
+    const Placement placement =
+        combine(uprightPlacement(metadata), turnsPlacement(quarterTurns));
+    if (placement.identity()) {
+        *header = plainHeader;
+        *bits = plain;
+        return true;
+    }
+    DibBits* placed = placedDib24(plain, plainHeader.biWidth, plainHeader.biHeight, placement);
+    std::free(plain);
+    if (!placed) {
+        *bits = nullptr;
+        return false;
+    }
+    const bool quarter = placement.transposes();
+    fillHeader(header, quarter ? plainHeader.biHeight : plainHeader.biWidth,
+               quarter ? plainHeader.biWidth : plainHeader.biHeight, 24);
+    *bits = placed;
     return true;
 }
 
 } // namespace
 
-bool loadFile(const char* path, SizeHint* hint) {
+bool loadFile(const char* path, SizeHint* hint, PictureMetadata* metadata) {
     Buffer buffer;
     size_t size = 0;
     ILenum type = IL_TYPE_UNKNOWN;
-    if (!readForLoading(path, buffer, size, type)) {
+    PictureMetadata read;
+    if (!readForLoading(path, buffer, size, type, &read)) {
         return false;
     }
     if (hint && type == IL_JPG) {
         if (!inputLooksSafe(type, buffer.get(), size)) {
             return false;
         }
-        hint->reduced =
-            loadJpegReduced(buffer.get(), size, hint->largest, hint->fullWidth, hint->fullHeight);
+        hint->reduced = loadJpegReduced(buffer.get(), size, hint->largest, hint->fullWidth,
+                                        hint->fullHeight, read.icc);
+        read.icc.clear(); // converted while decoding
+        if (hint->reduced && metadata) {
+            *metadata = std::move(read);
+        }
         return hint->reduced;
     }
-    return loadMemory(type, buffer.get(), size);
+    if (!loadForFinishing(type, buffer.get(), size, read)) {
+        return false;
+    }
+    if (metadata) {
+        *metadata = std::move(read);
+    }
+    return true;
 }
 
 bool readFileDib24(const char* path, int quarterTurns, DibHeader* header, DibBits** bits) {
     if (!header || !bits) {
         return false;
     }
-    DibHeader plainHeader{};
-    // produceDib24 writes null here only when memory for the block ran out.
-    DibBits unwritten = 0;
-    DibBits* plain = &unwritten;
-    {
-        Buffer buffer;
-        size_t size = 0;
-        ILenum type = IL_TYPE_UNKNOWN;
-        if (!readForLoading(path, buffer, size, type)) {
-            return false;
-        }
-        // The guard's refusals hold for the direct decoder too: it must take
-        // nothing the library's way would refuse.
-        if (type == IL_JPG && inputLooksSafe(type, buffer.get(), size) &&
-            decodeJpegWhole(buffer.get(), size, quarterTurns, header, bits)) {
-            return true;
-        }
-        BoundImage image;
-        const bool loaded = loadMemory(type, buffer.get(), size);
-        buffer.reset();
-        if (!loaded || !produceDib24(&plainHeader, &plain)) {
-            if (!plain) {
-                *bits = nullptr;
-            }
-            return false;
-        }
-    }
-    if ((quarterTurns & 3) == 0) {
-        *header = plainHeader;
-        *bits = plain;
-        return true;
-    }
-    // Turned once the library's picture is gone, so that only the two blocks
-    // are held at once.
-    DibBits* turned = turnedDib24(plain, plainHeader.biWidth, plainHeader.biHeight, quarterTurns);
-    std::free(plain);
-    if (!turned) {
-        *bits = nullptr;
+    Buffer buffer;
+    size_t size = 0;
+    ILenum type = IL_TYPE_UNKNOWN;
+    PictureMetadata metadata;
+    if (!readForLoading(path, buffer, size, type, &metadata)) {
         return false;
     }
-    const bool quarter = (quarterTurns & 1) != 0;
-    fillHeader(header, quarter ? plainHeader.biHeight : plainHeader.biWidth,
-               quarter ? plainHeader.biWidth : plainHeader.biHeight, 24);
-    *bits = turned;
-    return true;
+    // The guard's refusals hold for the direct decoder too: it must take
+    // nothing the library's way would refuse.
+    if (type == IL_JPG && inputLooksSafe(type, buffer.get(), size) &&
+        decodeJpegWhole(buffer.get(), size,
+                        combine(uprightPlacement(metadata), turnsPlacement(quarterTurns)),
+                        metadata.icc, header, bits)) {
+        return true;
+    }
+    BoundImage image;
+    const bool loaded = loadForFinishing(type, buffer.get(), size, metadata);
+    buffer.reset();
+    return loaded && finishedDib24(metadata, quarterTurns, header, bits);
+}
+
+bool readMemoryJpegDib24(const uint8_t* data, size_t size, DibHeader* header, DibBits** bits) {
+    if (!data || !header || !bits) {
+        return false;
+    }
+    PictureMetadata metadata = readJpegMetadata(data, size);
+    if (inputLooksSafe(IL_JPG, data, size) &&
+        decodeJpegWhole(data, size, uprightPlacement(metadata), metadata.icc, header, bits)) {
+        return true;
+    }
+    BoundImage image;
+    return loadMemory(IL_JPG, data, size, &metadata) &&
+           finishedDib24(metadata, 0, header, bits);
 }
 
 void fillHeader(DibHeader* header, int width, int height, int bitCount) {

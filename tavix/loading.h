@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/dib.h"
+#include "tavix/picture_metadata.h"
 
 namespace tavix {
 
@@ -20,10 +21,19 @@ struct SizeHint {
 
 // Loads the file by its extension's format, or by its contents when the
 // extension names none. Refuses "pcd" names and inputs the guard rejects.
-bool loadFile(const char* path, SizeHint* hint = nullptr);
+// When `metadata` is given it receives the picture's EXIF block and colour
+// profile (JPEG, PNG and TIFF files from their bytes, other formats from
+// their decoders, see loadMemory), less what the loading has applied
+// already: the reduced JPEG decoding converts through the profile itself.
+// The caller then finishes the bound image (tavix/picture_finishing.h).
+bool loadFile(const char* path, SizeHint* hint = nullptr, PictureMetadata* metadata = nullptr);
 
-// Loads bytes of a known format.
-bool loadMemory(ILenum type, const void* data, size_t size);
+// Loads bytes of a known format into the bound image. The decoders of
+// formats the image library has no loader for fill *metadata, when it is
+// given, with what they learn of the picture's orientation and profile (and
+// set `upright` when they have turned the picture themselves); for the
+// image library's own loaders the caller reads it from the bytes.
+bool loadMemory(ILenum type, const void* data, size_t size, PictureMetadata* metadata = nullptr);
 
 // Turns the current image into a 24-bit header and a padded bottom-up B, G, R
 // block. The header and *bits are only written when the whole block exists;
@@ -31,13 +41,17 @@ bool loadMemory(ILenum type, const void* data, size_t size);
 bool produceDib24(DibHeader* header, DibBits** bits);
 
 // Reads the file into a 24-bit header and padded bottom-up B, G, R block,
+// upright as its EXIF orientation says, in sRGB and laid over white, then
 // turned by quarterTurns clockwise quarter turns (taken modulo 4). JPEG files
 // the whole-picture decoder takes are decoded straight into the block; every
 // other file, and every JPEG file it does not take, goes through a temporary
-// library image as produceDib24 describes, then is turned by a copy. The
+// library image as produceDib24 describes, then is placed by a copy. The
 // header and *bits are only written when the whole block exists; *bits
 // becomes null when memory for it cannot be had.
 bool readFileDib24(const char* path, int quarterTurns, DibHeader* header, DibBits** bits);
+
+// The same for a JPEG file image in memory, unturned.
+bool readMemoryJpegDib24(const uint8_t* data, size_t size, DibHeader* header, DibBits** bits);
 
 // Fills a header as every read path does.
 void fillHeader(DibHeader* header, int width, int height, int bitCount);

@@ -35,8 +35,7 @@ bool ReadMemoryJPEG(const void* data, size_t size, DibHeader* header, DibBits** 
         return false;
     }
     tavix::ensureLibrary();
-    tavix::BoundImage image;
-    return tavix::loadMemory(IL_JPG, data, size) && tavix::produceDib24(header, bits);
+    return tavix::readMemoryJpegDib24(static_cast<const uint8_t*>(data), size, header, bits);
 }
 
 bool ReadMemoryPSD(const void* data, size_t size, DibHeader* header, DibBits** bits) {

@@ -11,6 +11,7 @@
 #include "tavix/library.h"
 #include "tavix/linear_scale.h"
 #include "tavix/loading.h"
+#include "tavix/picture_finishing.h"
 #include "tavix/tavix.h"
 
 namespace tavix {
@@ -37,19 +38,6 @@ Size2 fitBox(int width, int height, int maxWidth, int maxHeight) {
     return {std::max(w, 1), std::max(h, 1)};
 }
 
-// Turns the bound image into 8-bit R, G, B in the library's row order. False
-// when the picture cannot be converted safely or the conversion left another
-// layout behind.
-bool convertToRgb8() {
-    if (!loadedImageLooksSafe()) {
-        return false;
-    }
-    ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE);
-    return ilGetData() && ilGetInteger(IL_IMAGE_WIDTH) > 0 && ilGetInteger(IL_IMAGE_HEIGHT) > 0 &&
-           ilGetInteger(IL_IMAGE_BPP) == 3 && ilGetInteger(IL_IMAGE_FORMAT) == IL_RGB &&
-           ilGetInteger(IL_IMAGE_TYPE) == IL_UNSIGNED_BYTE;
-}
-
 enum class Fit { Always, WhenLarger };
 
 bool makeThumbnail(const char* path, int32_t maxWidth, int32_t maxHeight, DibHeader* header,
@@ -61,15 +49,33 @@ bool makeThumbnail(const char* path, int32_t maxWidth, int32_t maxHeight, DibHea
     BoundImage image;
     SizeHint hint;
     hint.largest = std::max(maxWidth, maxHeight);
-    if (!loadFile(path, &hint)) {
+    PictureMetadata metadata;
+    if (!loadFile(path, &hint, &metadata)) {
         return false;
     }
     const int decodedBits = ilGetInteger(IL_IMAGE_BPP) * 8; // bytes a pixel, any channel size
-    if (!convertToRgb8()) {
+    if (!finishColours(metadata)) {
         return false;
     }
-    const int width = ilGetInteger(IL_IMAGE_WIDTH);
-    const int height = ilGetInteger(IL_IMAGE_HEIGHT);
+    // The picture is placed upright before it is fitted, so that the box
+    // and the scaling see it as the user does.
+    const Placement upright = uprightPlacement(metadata);
+    const uint8_t* rgb = ilGetData();
+    bool topDown = ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_UPPER_LEFT;
+    int width = ilGetInteger(IL_IMAGE_WIDTH);
+    int height = ilGetInteger(IL_IMAGE_HEIGHT);
+    std::unique_ptr<uint8_t, FreeDeleter> placed;
+    if (!upright.identity()) {
+        placed.reset(placedRgb(rgb, width, height, topDown, upright));
+        if (!placed) {
+            return false;
+        }
+        rgb = placed.get();
+        topDown = true;
+        if (upright.transposes()) {
+            std::swap(width, height);
+        }
+    }
     Size2 size{width, height};
     if (fit == Fit::Always || width > maxWidth || height > maxHeight) {
         size = fitBox(width, height, maxWidth, maxHeight);
@@ -77,7 +83,6 @@ bool makeThumbnail(const char* path, int32_t maxWidth, int32_t maxHeight, DibHea
     if (size.width > maxWidth || size.height > maxHeight) {
         return false; // cannot happen; the caller's buffer holds no more than the box
     }
-    const uint8_t* rgb = ilGetData();
     std::unique_ptr<uint8_t, FreeDeleter> scaled;
     if (size.width != width || size.height != height) {
         scaled.reset(static_cast<uint8_t*>(
@@ -92,14 +97,14 @@ bool makeThumbnail(const char* path, int32_t maxWidth, int32_t maxHeight, DibHea
     }
     // Scaling works in the library's row order, as its own does; the rows are
     // flipped to bottom-up only now.
-    const bool topDown = ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_UPPER_LEFT;
     writeDib24(rgb, size.width, size.height, topDown, buffer);
     fillHeader(header, size.width, size.height, 24);
     if (fullSize) {
         // The JPEG decoder knows the size before its reduction, whatever the
-        // file's name; other pictures are decoded whole.
-        fullSize[0] = hint.reduced ? hint.fullWidth : width;
-        fullSize[1] = hint.reduced ? hint.fullHeight : height;
+        // file's name; other pictures are decoded whole. Both as seen upright.
+        const bool swapped = hint.reduced && upright.transposes();
+        fullSize[0] = hint.reduced ? (swapped ? hint.fullHeight : hint.fullWidth) : width;
+        fullSize[1] = hint.reduced ? (swapped ? hint.fullWidth : hint.fullHeight) : height;
     }
     if (bitsPerPixel) {
         *bitsPerPixel = decodedBits;

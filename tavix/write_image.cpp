@@ -9,6 +9,7 @@
 #include "tavix/il_image.h"
 #include "tavix/library.h"
 #include "tavix/loading.h"
+#include "tavix/picture_finishing.h"
 #include "tavix/replacing_file.h"
 #include "tavix/tavix.h"
 #include "tavix/tiff_alpha.h"
@@ -206,8 +207,17 @@ bool Convert(const char* sourcePath, const char* destinationPath) {
     }
     tavix::ensureLibrary();
     tavix::BoundImage image;
-    return tavix::loadFile(sourcePath) &&
-           tavix::saveCurrent(destinationPath,
+    tavix::PictureMetadata metadata;
+    if (!tavix::loadFile(sourcePath, nullptr, &metadata)) {
+        return false;
+    }
+    // The file written carries neither the source's orientation nor its
+    // profile: a picture that is to be turned or converted is saved as it is
+    // meant to be seen. Others are saved with their channels as loaded.
+    if (tavix::needsFinishing(metadata) && !tavix::finishLoadedImage(metadata)) {
+        return false;
+    }
+    return tavix::saveCurrent(destinationPath,
                               tavix::saveFormatFor(tavix::extensionOf(destinationPath)));
 }
 

@@ -92,7 +92,9 @@ struct ReadCase {
     const char* encoderArg; // ImageMagick output prefix and options, or Pillow save arguments
     const char* extension;
     double minPsnr;                 // infinity: must match the independent decode exactly
-    const char* referee = "magick"; // the independent decoder the result is judged by
+    // The independent decoder the result is judged by: "magick", "pillow", or
+    // "pillow-over-white" (Pillow's picture composited over a white ground).
+    const char* referee = "magick";
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
@@ -104,8 +106,9 @@ const ReadCase kReadCases[] = {
     {"png_palette", Source::FewColours, "convert", "PNG8:", "png", kExact},
     {"png_grey", Source::Grey, "convert", "-type Grayscale PNG:", "png", kExact},
     {"png_16bit", Source::Colour, "convert", "-depth 16 PNG48:", "png", kExact},
+    // Transparency is laid over white, as paper is.
     {"png_alpha", Source::Colour, "convert",
-     "-alpha set -channel A -evaluate set 50% PNG32:", "png", kExact},
+     "-alpha set -channel A -evaluate set 50% PNG32:", "png", kExact, "pillow-over-white"},
     {"bmp24", Source::Colour, "convert", "BMP3:", "bmp", kExact},
     {"bmp8", Source::FewColours, "convert", "-type Palette BMP3:", "bmp", kExact},
     {"bmp_as_dib", Source::Colour, "convert", "BMP3:", "dib", kExact},
@@ -188,6 +191,25 @@ bool encode(const ReadCase& c, const std::string& source, const std::string& pat
     return r.exitCode == 0;
 }
 
+// Pillow's decode of the file laid over white.
+ts::Decoded decodeOverWhiteWithPillow(const std::string& path) {
+    const ts::ProcessResult r = ts::runPython(
+        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGBA')\n"
+        "white = Image.new('RGBA', im.size, (255, 255, 255, 255))\n"
+        "out = Image.alpha_composite(white, im).convert('RGB')\n"
+        "sys.stdout.write('%d %d\\n' % out.size)\nsys.stdout.flush()\n"
+        "sys.stdout.buffer.write(out.tobytes())\n",
+        {path});
+    ts::Decoded d;
+    const auto newline = r.out.find('\n');
+    if (r.exitCode != 0 || newline == std::string::npos ||
+        std::sscanf(r.out.c_str(), "%d %d", &d.width, &d.height) != 2) {
+        return {};
+    }
+    d.rgb.assign(r.out.begin() + static_cast<std::ptrdiff_t>(newline) + 1, r.out.end());
+    return d;
+}
+
 class ReadFormat : public ::testing::TestWithParam<ReadCase> {
 protected:
     static void SetUpTestSuite() { InitDllData(); }
@@ -208,7 +230,8 @@ TEST_P(ReadFormat, MatchesAnIndependentDecoder) {
     // Judge by an independent decode of the very same file: ImageMagick's, or
     // Pillow's where Pillow made the file or ImageMagick is known to misread it.
     const ts::Decoded reference =
-        std::string(c.referee) == "pillow" || std::string(c.tool) == "pillow"
+        std::string(c.referee) == "pillow-over-white" ? decodeOverWhiteWithPillow(path)
+        : std::string(c.referee) == "pillow" || std::string(c.tool) == "pillow"
             ? ts::decodeWithPillow(path)
             : ts::decodeWithImageMagick(path);
     ASSERT_FALSE(reference.rgb.empty()) << "the independent decoder could not read " << c.name;
