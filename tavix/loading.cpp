@@ -13,6 +13,7 @@
 #include "tavix/byte_order.h"
 #include "tavix/dib_convert.h"
 #include "tavix/formats.h"
+#include "tavix/heif_reader.h"
 #include "tavix/il_image.h"
 #include "tavix/input_guard.h"
 #include "tavix/jpeg_reduced.h"
@@ -22,6 +23,7 @@
 #include "tavix/picture_finishing.h"
 #include "tavix/pnm_reader.h"
 #include "tavix/psd_alpha.h"
+#include "tavix/webp_reader.h"
 #include "tavix/xpm_reader.h"
 
 namespace tavix {
@@ -82,13 +84,24 @@ bool loadDcxFirstPage(const uint8_t* data, size_t size) {
 
 } // namespace
 
+bool loadOwnFormat(ILenum type, const uint8_t* data, size_t size, int largest, FullSize& full,
+                   PictureMetadata* metadata) {
+    if (type == kTypeHeif) {
+        return loadHeif(data, size, largest, full, metadata);
+    }
+    return type == kTypeWebp && loadWebp(data, size, largest, full, metadata);
+}
+
 bool loadMemory(ILenum type, const void* data, size_t size, PictureMetadata* metadata) {
-    (void)metadata; // filled by the decoders of formats the image library lacks
     if (!data || size == 0 || size > std::numeric_limits<ILuint>::max()) {
         return false;
     }
     if (type == IL_TYPE_UNKNOWN || !inputLooksSafe(type, static_cast<const uint8_t*>(data), size)) {
         return false;
+    }
+    if (type == kTypeHeif || type == kTypeWebp) {
+        FullSize full;
+        return loadOwnFormat(type, static_cast<const uint8_t*>(data), size, 0, full, metadata);
     }
     if (type == IL_PNM) {
         return loadPnm(static_cast<const uint8_t*>(data), size);
@@ -133,6 +146,9 @@ bool readForLoading(const char* path, Buffer& buffer, size_t& size, ILenum& type
     }
     type = format.type;
     if (type == IL_TYPE_UNKNOWN) {
+        type = ownFormatOf(buffer.get(), size);
+    }
+    if (type == IL_TYPE_UNKNOWN) {
         type = ilDetermineTypeL(buffer.get(), static_cast<ILuint>(size));
         if (!isLoadFormat(type)) {
             return false; // a loader none of the checks were written for
@@ -150,9 +166,8 @@ bool readForLoading(const char* path, Buffer& buffer, size_t& size, ILenum& type
 // without one is opaque.
 void takePsdAlpha(const uint8_t* data, size_t size) {
     const ILint format = ilGetInteger(IL_IMAGE_FORMAT);
-    if ((format != IL_RGBA && format != IL_BGRA) ||
-        !ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) || ilGetInteger(IL_IMAGE_BPP) != 4 ||
-        !ilGetData()) {
+    if ((format != IL_RGBA && format != IL_BGRA) || !ilConvertImage(IL_RGBA, IL_UNSIGNED_BYTE) ||
+        ilGetInteger(IL_IMAGE_BPP) != 4 || !ilGetData()) {
         return;
     }
     const int width = ilGetInteger(IL_IMAGE_WIDTH);
@@ -204,8 +219,7 @@ bool finishedDib24(const PictureMetadata& metadata, int quarterTurns, DibHeader*
     // Nothing of the library's picture is needed any more: a picture of one
     // pixel takes its place.
     ilTexImage(1, 1, 1, 3, IL_RGB, IL_UNSIGNED_BYTE, nullptr);
-    const Placement placement =
-        combine(uprightPlacement(metadata), turnsPlacement(quarterTurns));
+    const Placement placement = combine(uprightPlacement(metadata), turnsPlacement(quarterTurns));
     if (placement.identity()) {
         *header = plainHeader;
         *bits = plain;
@@ -233,6 +247,16 @@ bool loadFile(const char* path, SizeHint* hint, PictureMetadata* metadata) {
     PictureMetadata read;
     if (!readForLoading(path, buffer, size, type, &read)) {
         return false;
+    }
+    if (hint && (type == kTypeHeif || type == kTypeWebp)) {
+        FullSize full;
+        hint->reduced = loadOwnFormat(type, buffer.get(), size, hint->largest, full, &read);
+        hint->fullWidth = full.width;
+        hint->fullHeight = full.height;
+        if (hint->reduced && metadata) {
+            *metadata = std::move(read);
+        }
+        return hint->reduced;
     }
     if (hint && type == IL_JPG) {
         if (!inputLooksSafe(type, buffer.get(), size)) {
@@ -290,8 +314,7 @@ bool readMemoryJpegDib24(const uint8_t* data, size_t size, DibHeader* header, Di
         return true;
     }
     BoundImage image;
-    return loadMemory(IL_JPG, data, size, &metadata) &&
-           finishedDib24(metadata, 0, header, bits);
+    return loadMemory(IL_JPG, data, size, &metadata) && finishedDib24(metadata, 0, header, bits);
 }
 
 void fillHeader(DibHeader* header, int width, int height, int bitCount) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/dib.h"
+#include "tavix/full_size.h"
 #include "tavix/picture_metadata.h"
 
 namespace tavix {
@@ -34,6 +35,13 @@ bool loadFile(const char* path, SizeHint* hint = nullptr, PictureMetadata* metad
 // set `upright` when they have turned the picture themselves); for the
 // image library's own loaders the caller reads it from the bytes.
 bool loadMemory(ILenum type, const void* data, size_t size, PictureMetadata* metadata = nullptr);
+
+// Loads a file image of a format Tavix decodes itself (kTypeHeif, kTypeWebp)
+// into the bound image, reduced for a box whose larger side is `largest`
+// where the format allows (0: whole), with the picture's full size and its
+// metadata (when asked for).
+bool loadOwnFormat(ILenum type, const uint8_t* data, size_t size, int largest, FullSize& full,
+                   PictureMetadata* metadata);
 
 // Turns the current image into a 24-bit header and a padded bottom-up B, G, R
 // block. The header and *bits are only written when the whole block exists;

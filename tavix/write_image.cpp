@@ -13,6 +13,7 @@
 #include "tavix/replacing_file.h"
 #include "tavix/tavix.h"
 #include "tavix/tiff_alpha.h"
+#include "tavix/webp_writer.h"
 
 // Exported by the image library but missing from its header.
 extern "C" ILboolean ilSaveCHeader(ILconst_string fileName, char* internalName);
@@ -77,6 +78,7 @@ ILint ILAPIENTRY checkedWrite(const void* buffer, ILuint size, ILuint count, ILH
 bool saveThroughLibrary(ILenum type, const char* path) {
     switch (type) {
     case IL_JASC_PAL: return ilSavePal(path) == IL_TRUE;
+    case kTypeWebp: return saveWebp(path);
     case IL_CHEAD: {
         char name[] = "IL_IMAGE";
         return ilSaveCHeader(path, name) == IL_TRUE;

@@ -21,8 +21,9 @@ constexpr const char* kExtensions[] = {
     "bmp", "cut", "dds", "gif", "ico",  "cur", "jpg", "jpe",  "jpeg", "lbm", "lif", "lmp",
     "mdl", "mng", "pcd", "pcx", "pic",  "pix", "png", "pbm",  "pgm",  "ppm", "pnm", "psd",
     "pxr", "sgi", "bw",  "rgb", "rgba", "tga", "tif", "tiff", "wal",  "xpm",
+    "heic", "heif", "avif", "webp",
 };
-static_assert(std::size(kExtensions) == 34);
+static_assert(std::size(kExtensions) == 38);
 
 std::string absolute(const std::string& path) {
     std::error_code ec;

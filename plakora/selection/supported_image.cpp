@@ -9,10 +9,10 @@ namespace plakora {
 
 namespace {
 
-constexpr std::array<std::string_view, 34> kExtensions = {
-    "bmp", "cut", "dds", "gif", "ico",  "cur", "jpg", "jpe",  "jpeg", "lbm", "lif", "lmp",
-    "mdl", "mng", "pcd", "pcx", "pic",  "pix", "png", "pbm",  "pgm",  "ppm", "pnm", "psd",
-    "pxr", "sgi", "bw",  "rgb", "rgba", "tga", "tif", "tiff", "wal",  "xpm"};
+constexpr std::array<std::string_view, 38> kExtensions = {
+    "bmp", "cut", "dds",  "gif", "ico", "cur",  "jpg", "jpe", "jpeg", "lbm",  "lif",  "lmp", "mdl",
+    "mng", "pcd", "pcx",  "pic", "pix", "png",  "pbm", "pgm", "ppm",  "pnm",  "psd",  "pxr", "sgi",
+    "bw",  "rgb", "rgba", "tga", "tif", "tiff", "wal", "xpm", "heic", "heif", "avif", "webp"};
 
 } // namespace
 

@@ -35,6 +35,7 @@ const char* const kImageExtensions[] = {
     "bmp", "cut", "dds", "gif", "ico",  "cur", "jpg", "jpe",  "jpeg", "lbm", "lif", "lmp",
     "mdl", "mng", "pcd", "pcx", "pic",  "pix", "png", "pbm",  "pgm",  "ppm", "pnm", "psd",
     "pxr", "sgi", "bw",  "rgb", "rgba", "tga", "tif", "tiff", "wal",  "xpm",
+    "heic", "heif", "avif", "webp",
 };
 
 constexpr int kPathRole = Qt::UserRole;

@@ -38,18 +38,21 @@ constexpr Entry kStrings[] = {
     {kIdsPaneScale, "scale %d%%"},
     {kIdsOpenFilter,
      "All supported formats|*.jpg;*.jpeg;*.jpe;*gif;*.png;*.bmp;*.psd;*.tiff;*.tif;*.pcd;*.pcx;"
-     "*.tga;*.sgi;*.bw;*.rgb;*.rgba;*.pic;*.pix;*.lbm|"
+     "*.tga;*.sgi;*.bw;*.rgb;*.rgba;*.pic;*.pix;*.lbm;*.heic;*.heif;*.avif;*.webp|"
      "JPEG File (*.jpg;*.jpeg;*.jpe)|*.jpg;*.jpeg;*.jpe|GIF File (*.gif)|*.gif|"
      "PNG File (*.png)|*.png|Windows Bitmap (*.bmp)|*.bmp|PhotoShop File (*.psd)|*.psd|"
      "TIF File (*.tif;*.tiff)|*.tif;*.tiff|PhotoCD File (*.pcd)|*.pcd|"
      "ZSoft PCX File (*.pcx)|*.pcx|Targa File (*.tga)|*.tga|"
      "Silicon Graphics File (*.sgi;*.bw;*.rgb;*.rgba)|*.sgi;*.bw;*.rgb;*.rgba|"
-     "PIC File (*.pic)|*.pic|PIX File (*.pix)|*.pix|Interlaced Bitmap (*.lbm)|*.lbm||"},
+     "PIC File (*.pic)|*.pic|PIX File (*.pix)|*.pix|Interlaced Bitmap (*.lbm)|*.lbm|"
+     "HEIF Image (*.heic;*.heif)|*.heic;*.heif|AVIF Image (*.avif)|*.avif|"
+     "WebP Image (*.webp)|*.webp||"},
     {kIdsSaveFilter,
      "JPEG  File (*.jpg;*.jpeg;*.jpe)|*.jpg;*.jpeg;*.jpe|GIF File (*.gif)|*.gif|"
      "PNG File (*.png)|*.png|Windows Bitmap (*.bmp)|*.bmp|PhotoShop File (*.psd)|*.psd|"
      "TIF File (*.tif;*.tiff)|*.tif;*.tiff|ZSoft PCX File (*.pcx)|*.pcx|"
-     "Targa File (*.tga)|*.tga|Silicon Graphics File (*.sgi)|*.sgi||"},
+     "Targa File (*.tga)|*.tga|Silicon Graphics File (*.sgi)|*.sgi|"
+     "WebP Image (*.webp)|*.webp||"},
 };
 
 } // namespace
