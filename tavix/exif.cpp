@@ -43,12 +43,10 @@ public:
             return;
         }
         count_ = number(start_, static_cast<int>(countBytes));
-        // Entries that run past the end are not looked at.
+        // A directory that runs past the end of the block is damage: nothing
+        // in it is taken.
         const uint64_t room = (size_ - start_ - countBytes) / entryBytes();
-        if (count_ > room) {
-            count_ = room;
-        }
-        valid_ = true;
+        valid_ = count_ <= room;
     }
 
     bool valid() const { return valid_; }
