@@ -138,8 +138,9 @@ void AutoArranger::prepareSearch() {
         for (size_t q = 0; q < n; ++q) {
             const ArrangeCell& a = cells_[q];
             const ArrangeCell& b = cells_[j];
-            if (q != j && ((a.width() == b.width() && a.height() == b.height()) ||
-                           (allowRotation_ && a.width() == b.height() && a.height() == b.width()))) {
+            if (q != j &&
+                ((a.width() == b.width() && a.height() == b.height()) ||
+                 (allowRotation_ && a.width() == b.height() && a.height() == b.width()))) {
                 sharesShape_[j] = 1;
                 repeatedShapes_ = true;
             }
@@ -163,9 +164,9 @@ void AutoArranger::prepareSearch() {
                     continue;
                 }
                 const ArrangeCell& a = cells_[q];
-                const bool inside = (b.width() <= a.width() && b.height() <= a.height()) ||
-                                    (allowRotation_ && b.height() <= a.width() &&
-                                     b.width() <= a.height());
+                const bool inside =
+                    (b.width() <= a.width() && b.height() <= a.height()) ||
+                    (allowRotation_ && b.height() <= a.width() && b.width() <= a.height());
                 const bool same = b.width() == a.width() && b.height() == a.height();
                 within = same ? q < j : inside && !sharesShape_[j];
             }
@@ -413,9 +414,8 @@ bool AutoArranger::someExtentHolds(bool across, size_t placed, int32_t maxRight,
         std::max(bottom, across ? restHeight_[placed] : restWidth_[placed]);
     const int64_t lo = std::max(right, across ? restWidth_[placed] : restHeight_[placed]);
     const int64_t hi = std::min<int64_t>(width, costCap_ - lowestBottom);
-    const int32_t* const filledUpTo =
-        across ? &fillAcrossAt_[placed * (size_t(areaWidth_) + 1)]
-               : &fillDownAt_[placed * (size_t(areaHeight_) + 1)];
+    const int32_t* const filledUpTo = across ? &fillAcrossAt_[placed * (size_t(areaWidth_) + 1)]
+                                             : &fillDownAt_[placed * (size_t(areaHeight_) + 1)];
     const auto filled = [filledUpTo](int32_t n) { return filledUpTo[n]; };
     // Along a line through the placed cells' rows, the later cells in the
     // stretch that runs on from x0 to the extent's right edge R fill at most
@@ -587,8 +587,20 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     const int32_t nextLong = std::max(nextCell.width(), nextCell.height());
     const int64_t nextTall = allowRotation_ ? nextLong : nextCell.height();
     const int64_t nextWide = allowRotation_ ? nextLong : nextCell.width();
-    std::array<int64_t, 64> gainAnywhere{}, gainInside{};
+    // Every line's gains are written before they are read (no clearing: this
+    // runs for most branches).
+    std::array<int64_t, 64> gainAnywhere, gainInside;
     int64_t anywhereWithout = 0, insideWithout = 0;
+    // No later cell reaches past the largest extent the cost cap leaves:
+    // its width R is at least the placed cells' and any later cell's (in
+    // its narrower turn), and so is its height, and R + B stays within the
+    // cap. A free box past either reach stays empty, and so does one whose
+    // free runs, cut at the reach, hold no shape.
+    const int64_t cap = pruneByReach_ ? costCap_ : int64_t{areaWidth_} + areaHeight_;
+    const int32_t reachRight = static_cast<int32_t>(
+        std::min<int64_t>(areaWidth_, cap - std::max(maxBottom, restHeight_[placed])));
+    const int32_t reachBottom = static_cast<int32_t>(
+        std::min<int64_t>(areaHeight_, cap - std::max(maxRight, restWidth_[placed])));
     openStretches_[0].clear();
     for (size_t r = 0; r < rows; ++r) {
         // The empty boxes of the row, which depend on the columns' taken
@@ -600,14 +612,18 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                 const size_t end = std::min(
                     columns, static_cast<size_t>(std::countr_zero(taken >> start)) + start);
                 free &= end >= 64 ? 0 : ~uint64_t{0} << end;
-                const int32_t across = gridXs_[end] - gridXs_[start];
+                const int32_t across = std::min(gridXs_[end], reachRight) - gridXs_[start];
+                if (across <= 0 || gridYs_[r] >= reachBottom) {
+                    deadBits_[r] |= bitsFrom(start, end);
+                    continue;
+                }
                 // The lowest shape the stretch is wide enough for, when known.
-                const int32_t lowest = lowestShape.empty()
-                                           ? 0
-                                           : lowestShape[static_cast<size_t>(across)];
+                const int32_t lowest =
+                    lowestShape.empty() ? 0 : lowestShape[static_cast<size_t>(across)];
                 for (size_t col = start; col < end; ++col) {
                     bool covered = false;
-                    if (gridXs_[col + 1] > leftmost && lowest <= areaHeight_) {
+                    if (gridXs_[col + 1] > leftmost && gridXs_[col] < reachRight &&
+                        lowest <= areaHeight_) {
                         // The free run of the box's column: from below the last
                         // taken box above to the first taken box below.
                         const uint64_t column = columnBits_[col] | belowRows;
@@ -616,7 +632,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                             above ? 64 - static_cast<size_t>(std::countl_zero(above)) : 0;
                         const size_t bottom =
                             std::min(rows, static_cast<size_t>(std::countr_zero(column >> r)) + r);
-                        const int32_t down = gridYs_[bottom] - gridYs_[top];
+                        const int32_t down = std::min(gridYs_[bottom], reachBottom) - gridYs_[top];
                         if (!lowestShape.empty()) {
                             covered = lowest <= down;
                         } else {
@@ -682,14 +698,16 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         gainAnywhere[r] = fill - fillWithout;
         anywhereWithout += gainAnywhere[r] * height;
         if (within) {
-            closedFill =
-                std::min<int64_t>(closedFill, filledAcross(placed, static_cast<int32_t>(closedLive)));
+            closedFill = std::min<int64_t>(closedFill,
+                                           filledAcross(placed, static_cast<int32_t>(closedLive)));
             closedFillWithout = std::min<int64_t>(
                 closedFillWithout, filledAcross(placed + 1, static_cast<int32_t>(closedLive)));
             closedAcross += (closedLength - closedFill) * height;
             insideAcross += (closedLength - closedFill) * height;
             gainInside[r] = closedFill - closedFillWithout;
             insideWithout += gainInside[r] * height;
+        } else {
+            gainInside[r] = 0;
         }
         // Both totals only grow row by row.
         if (insideAcross > insideSlack || anywhereAcross > anywhereSlack) {
@@ -700,9 +718,8 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     // empty; cell k + 1 lies across a band of lines no taller than nextTall,
     // and can lower the total by at most the gains within that band.
     const auto nextCellBound = [&](const int32_t* lines, size_t n, int64_t band, int64_t inside,
-                                   int64_t insideGain, const int64_t* insideGains,
-                                   int64_t anywhere, int64_t anywhereGain,
-                                   const int64_t* anywhereGains) {
+                                   int64_t insideGain, const int64_t* insideGains, int64_t anywhere,
+                                   int64_t anywhereGain, const int64_t* anywhereGains) {
         return (inside + insideGain > insideSlack &&
                 inside + insideGain - mostInWindow(lines, insideGains, n, band) > insideSlack) ||
                (anywhere + anywhereGain > anywhereSlack &&
@@ -715,8 +732,6 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     }
     closedWaste_[0] = closedAcross;
     int64_t insideDown = 0, anywhereDown = 0, closedDown = 0;
-    gainAnywhere.fill(0);
-    gainInside.fill(0);
     anywhereWithout = insideWithout = 0;
     openStretches_[1].clear();
     for (size_t col = 0; col < columns; ++col) {
@@ -777,6 +792,8 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             insideDown += (closedLength - closedFill) * width;
             gainInside[col] = closedFill - closedFillWithout;
             insideWithout += gainInside[col] * width;
+        } else {
+            gainInside[col] = 0;
         }
         if (insideDown > insideSlack || anywhereDown > anywhereSlack) {
             return Waste::tooMuch;
@@ -809,7 +826,8 @@ bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
             for (size_t r = 0; r < rows && !fits; ++r) {
                 const int32_t y = gridYs_[r];
                 const int32_t bottom = y + h;
-                if (bottom > areaHeight_ || std::max(maxBottom, bottom) + int64_t{maxRight} > costCap) {
+                if (bottom > areaHeight_ ||
+                    std::max(maxBottom, bottom) + int64_t{maxRight} > costCap) {
                     break;
                 }
                 // The first grid line at or below the cell's bottom edge,
@@ -824,7 +842,8 @@ bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
                     const int32_t x = gridXs_[col];
                     const int32_t right = x + w;
                     if (right > areaWidth_ ||
-                        int64_t{std::max(maxRight, right)} + std::max(maxBottom, bottom) > costCap) {
+                        int64_t{std::max(maxRight, right)} + std::max(maxBottom, bottom) >
+                            costCap) {
                         break;
                     }
                     while (gridXs_[end] < right) {
@@ -874,8 +893,8 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
             grid.rows.assign(1, 0);
             grid.columns.assign(1, 0);
         } else {
-            addCell(gridAt_[static_cast<size_t>(k - 1)], cells_[static_cast<size_t>(k - 1)], grid.xs,
-                    grid.ys, grid.rows, grid.columns);
+            addCell(gridAt_[static_cast<size_t>(k - 1)], cells_[static_cast<size_t>(k - 1)],
+                    grid.xs, grid.ys, grid.rows, grid.columns);
         }
     }
     // Resuming goes straight down the path to a known layout: on it, this
@@ -985,8 +1004,8 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
             continue;
         }
         if (collecting_ && static_cast<size_t>(k) == collectDepth_) {
-            std::vector<PathStep>& branch = collected_->emplace_back(path_.begin(),
-                                                                     path_.begin() + k + 1);
+            std::vector<PathStep>& branch =
+                collected_->emplace_back(path_.begin(), path_.begin() + k + 1);
             for (size_t d = 0; d < branch.size(); ++d) {
                 branch[d].turned = cells_[d].rotated;
             }
@@ -1050,7 +1069,9 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
             return false;
         }
     }
-    if (!cell.rotated && allowRotation_ && !keepTurn) {
+    // A square cell turned gives the same layouts again, found later, so
+    // none of them can be kept.
+    if (!cell.rotated && allowRotation_ && !keepTurn && !(pruneSquareTurns_ && w == h)) {
         bool identicalUnturned = false;
         for (int j = 0; j < k && !identicalUnturned; ++j) {
             const ArrangeCell& e = cells_[static_cast<size_t>(j)];

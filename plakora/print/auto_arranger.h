@@ -116,6 +116,13 @@ protected:
     StopFlag stop_;
     bool stopped_ = false;
     int threads_ = 0;
+    // Prunings that never change the layout found, each of which can be
+    // turned off, so that the tests can hold the search with them to the one
+    // without on pages too large for the plain search: the reach the cost
+    // cap leaves to later cells (wastedSpace), and the turn of a square
+    // cell, which repeats the layouts of the unturned one.
+    bool pruneByReach_ = true;
+    bool pruneSquareTurns_ = true;
 
 private:
     friend struct ArrangeShare;

@@ -1,15 +1,17 @@
 // The production arranger finds exactly what the plain search finds: the same
-// cells, turns and multiplier, on one thread and on 2, 4 and 8, on random pages of 2 to 9 images of mixed and
-// of identical sizes, and of a few shapes repeated, some of them turned over
-// or square, with fixed and optimized sizes, with and without turns; and
-// crowded pages of fixed sizes that fill most of the area, where a layout
-// barely exists or barely fails to.
+// cells, turns and multiplier, on one thread and on 2, 4 and 8, on random
+// pages of 2 to 9 images of mixed and of identical sizes, and of a few shapes
+// repeated, some of them turned over or square, with fixed and optimized
+// sizes, with and without turns; and crowded pages of fixed sizes that fill
+// most of the area, where a layout barely exists or barely fails to. On
+// larger pages it finds what it finds without its later prunings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,7 +30,7 @@ struct RandomPage {
     bool fixedSizes, allowRotation;
 };
 
-enum class Sizes { mixedOrIdentical, fewShapes, crowded, crowdedStrips };
+enum class Sizes { mixedOrIdentical, fewShapes, crowded, crowdedStrips, roomy };
 
 RandomPage randomPage(std::mt19937& rng, int images, Sizes kind) {
     RandomPage p;
@@ -50,6 +52,21 @@ RandomPage randomPage(std::mt19937& rng, int images, Sizes kind) {
         for (int i = 0; i < images; ++i) {
             p.sizes.push_back(shapes[rng() % count]);
         }
+    }
+    if (kind == Sizes::roomy) {
+        // Photographs on a large page, some of them square: of fixed sizes
+        // they take a fifth of it, so the cost decides.
+        std::uniform_int_distribution<int> photo(300, 1100);
+        for (int i = 0; i < images; ++i) {
+            const int w = photo(rng);
+            p.sizes.push_back({w, rng() % 4 == 0 ? w : photo(rng)});
+        }
+        p.border = static_cast<int>(rng() % 60);
+        p.areaWidth = 4200 + static_cast<int>(rng() % 1200) + p.border;
+        p.areaHeight = 6000 + static_cast<int>(rng() % 1200) + p.border;
+        p.fixedSizes = rng() % 3 != 0;
+        p.allowRotation = rng() % 3 != 0;
+        return p;
     }
     p.border = static_cast<int>(rng() % 60);
     p.areaWidth = 2400 + static_cast<int>(rng() % 1200) + p.border;
@@ -78,11 +95,51 @@ RandomPage randomPage(std::mt19937& rng, int images, Sizes kind) {
         const double fill = least + (0.96 - least) * double(rng() % 1000) / 1000.0;
         const double f = std::sqrt(fill * p.areaWidth * p.areaHeight / cells);
         for (auto& [w, h] : drawn) {
-            p.sizes.push_back({std::max(1, int(w * f) - p.border), std::max(1, int(h * f) - p.border)});
+            p.sizes.push_back(
+                {std::max(1, int(w * f) - p.border), std::max(1, int(h * f) - p.border)});
         }
         p.fixedSizes = true;
     }
     return p;
+}
+
+// Whether the production search, on 1, 2, 4 and 8 threads, lays the page out
+// as the yardstick did (its outcome, the page it arranged): the same cells,
+// turns, cost and multiplier. Records the differences as failures.
+bool productionMatches(const RandomPage& r, const AutoArranger& yardstick, const PrintPage& theirs,
+                       bool b, std::initializer_list<int> threadCounts = {1, 2, 4, 8}) {
+    for (const int threads : threadCounts) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        PrintPage ours = pageOfSizes(r.sizes);
+        AutoArranger production;
+        production.setThreads(threads);
+        production.setPointsBeforeThreads(0);
+        const bool a = production.arrange(ours, r.areaWidth, r.areaHeight, r.border, r.fixedSizes,
+                                          r.allowRotation);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(production.multiplier(), yardstick.multiplier());
+        EXPECT_EQ(production.bestCost(), yardstick.bestCost());
+        const auto& x = production.bestCells();
+        const auto& y = yardstick.bestCells();
+        EXPECT_EQ(x.size(), y.size());
+        for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
+            EXPECT_EQ(x[i].left, y[i].left) << i;
+            EXPECT_EQ(x[i].top, y[i].top) << i;
+            EXPECT_EQ(x[i].right, y[i].right) << i;
+            EXPECT_EQ(x[i].bottom, y[i].bottom) << i;
+            EXPECT_EQ(x[i].rotated, y[i].rotated) << i;
+        }
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_EQ(ours.entries()[i].left, theirs.entries()[i].left);
+            EXPECT_EQ(ours.entries()[i].top, theirs.entries()[i].top);
+            EXPECT_EQ(ours.entries()[i].width, theirs.entries()[i].width);
+            EXPECT_EQ(ours.entries()[i].arrangerRotated, theirs.entries()[i].arrangerRotated);
+        }
+        if (::testing::Test::HasFailure()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Compares the two searches on rounds random pages, up to the first mismatch.
@@ -114,36 +171,8 @@ void compareOnRandomPages(uint32_t seed, int rounds, Sizes kind) {
         ++compared;
         // On one thread and on several: the threads may find layouts in any
         // order, and still keep the one the single thread keeps.
-        for (const int threads : {1, 2, 4, 8}) {
-            SCOPED_TRACE(::testing::Message() << threads << " threads");
-            PrintPage ours = pageOfSizes(r.sizes);
-            AutoArranger production;
-            production.setThreads(threads);
-            production.setPointsBeforeThreads(0);
-            const bool a = production.arrange(ours, r.areaWidth, r.areaHeight, r.border,
-                                              r.fixedSizes, r.allowRotation);
-            ASSERT_EQ(a, b);
-            EXPECT_EQ(production.multiplier(), plain.multiplier());
-            EXPECT_EQ(production.bestCost(), plain.bestCost());
-            const auto& x = production.bestCells();
-            const auto& y = plain.bestCells();
-            ASSERT_EQ(x.size(), y.size());
-            for (size_t i = 0; i < x.size(); ++i) {
-                EXPECT_EQ(x[i].left, y[i].left) << i;
-                EXPECT_EQ(x[i].top, y[i].top) << i;
-                EXPECT_EQ(x[i].right, y[i].right) << i;
-                EXPECT_EQ(x[i].bottom, y[i].bottom) << i;
-                EXPECT_EQ(x[i].rotated, y[i].rotated) << i;
-            }
-            for (size_t i = 0; i < ours.size(); ++i) {
-                EXPECT_EQ(ours.entries()[i].left, theirs.entries()[i].left);
-                EXPECT_EQ(ours.entries()[i].top, theirs.entries()[i].top);
-                EXPECT_EQ(ours.entries()[i].width, theirs.entries()[i].width);
-                EXPECT_EQ(ours.entries()[i].arrangerRotated, theirs.entries()[i].arrangerRotated);
-            }
-            if (::testing::Test::HasFailure()) {
-                return;
-            }
+        if (!productionMatches(r, plain, theirs, b)) {
+            return;
         }
         arranged += b;
     }
@@ -183,6 +212,33 @@ TEST(ArrangerEquivalence, CrowdedPagesFindWhatThePlainSearchFinds) {
 // one way and tight the other.
 TEST(ArrangerEquivalence, CrowdedPagesWithStripsFindWhatThePlainSearchFinds) {
     compareOnRandomPages(9157, 120, Sizes::crowdedStrips);
+}
+
+// Pages of 8 and 9 photographs, too many for the plain search: the search is
+// held to itself with the prunings that can be turned off turned off. On a
+// roomy page of fixed sizes the cheapest layout is far smaller than the area,
+// so the reach the cost cap leaves to later images decides; squares are
+// turned for nothing.
+TEST(ArrangerEquivalence, LargerPagesFindWhatTheSearchWithoutItsLaterPruningsFinds) {
+    std::mt19937 rng(8086);
+    int arranged = 0;
+    const int rounds = 12;
+    for (int round = 0; round < rounds; ++round) {
+        const int images = 8 + round % 2;
+        const RandomPage r = randomPage(rng, images, Sizes::roomy);
+        SCOPED_TRACE(::testing::Message() << "page " << round << ": " << images << " images, "
+                                          << (r.fixedSizes ? "fixed" : "optimize")
+                                          << (r.allowRotation ? ", turns" : ""));
+        PrintPage theirs = pageOfSizes(r.sizes);
+        reference::UnprunedArranger unpruned;
+        const bool b = unpruned.arrange(theirs, r.areaWidth, r.areaHeight, r.border, r.fixedSizes,
+                                        r.allowRotation);
+        if (!productionMatches(r, unpruned, theirs, b, {1, 8})) {
+            return;
+        }
+        arranged += b;
+    }
+    EXPECT_GT(arranged, rounds * 3 / 4);
 }
 
 } // namespace

@@ -15,4 +15,15 @@ private:
     bool place(int k, const CandidateSet& points);
 };
 
+// The production search with its prunings that can be turned off turned
+// off: the yardstick for those prunings on pages too large for the plain
+// search.
+class UnprunedArranger : public AutoArranger {
+public:
+    UnprunedArranger() {
+        pruneByReach_ = false;
+        pruneSquareTurns_ = false;
+    }
+};
+
 } // namespace plakora::reference
