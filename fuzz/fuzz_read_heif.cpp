@@ -1,0 +1,7 @@
+// The HEIF reader (HEIC, HEIF, AVIF through libheif) behind every read export;
+// see fuzz_own_format.h for the input's form.
+#include "fuzz_own_format.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return own_format::run("heic", data, size);
+}
