@@ -19,7 +19,12 @@
 // sizes the reduced decoding gives a 4000 x 2667 photograph (500 x 334 to a
 // 71 x 47 tile, 1000 x 667 to a 400 x 267 preview).
 //
-//   thumbnail_bench --photos=FOLDER [--scratch=FOLDER] [benchmark options]
+// The same photographs as HEIC and as WebP files (--heic=FOLDER,
+// --webp=FOLDER, made by bench/run with heif-enc and cwebp): ours beside
+// vipsthumbnail on those files, tiles and previews, with the ratios.
+//
+//   thumbnail_bench --photos=FOLDER [--heic=FOLDER] [--webp=FOLDER] [--scratch=FOLDER]
+//                   [benchmark options]
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -62,10 +67,10 @@ std::string imageMagickMogrify() {
 
 std::string box(int side) { return std::to_string(side) + "x" + std::to_string(side); }
 
-void BM_TavixTiles(benchmark::State& state) {
+void tavixTiles(benchmark::State& state, const std::vector<std::string>& photos) {
     const platform::Size size{kTile, kTile};
     for (auto _ : state) {
-        for (const std::string& photo : gPhotos) {
+        for (const std::string& photo : photos) {
             platform::IconHandle icon = GetItemIcon(photo.c_str(), &size);
             if (!icon) {
                 state.SkipWithError(("GetItemIcon failed on " + photo).c_str());
@@ -74,13 +79,15 @@ void BM_TavixTiles(benchmark::State& state) {
             platform::destroyIcon(icon);
         }
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(gPhotos.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(photos.size()));
 }
 
-void BM_TavixPreviews(benchmark::State& state) {
+void BM_TavixTiles(benchmark::State& state) { tavixTiles(state, gPhotos); }
+
+void tavixPreviews(benchmark::State& state, const std::vector<std::string>& photos) {
     std::vector<uint8_t> block(kPreviewBlock);
     for (auto _ : state) {
-        for (const std::string& photo : gPhotos) {
+        for (const std::string& photo : photos) {
             DibInfo info{};
             int32_t full[2];
             int32_t bits;
@@ -92,8 +99,10 @@ void BM_TavixPreviews(benchmark::State& state) {
             benchmark::DoNotOptimize(block.data());
         }
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(gPhotos.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(photos.size()));
 }
+
+void BM_TavixPreviews(benchmark::State& state) { tavixPreviews(state, gPhotos); }
 
 struct ScaleCase {
     uint32_t width, height, toWidth, toHeight;
@@ -178,7 +187,7 @@ public:
     std::map<std::string, double> seconds;
 };
 
-std::vector<std::string> jpegsIn(const std::string& folder) {
+std::vector<std::string> filesIn(const std::string& folder, const std::string& suffix) {
     std::vector<std::string> files;
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
@@ -186,7 +195,8 @@ std::vector<std::string> jpegsIn(const std::string& folder) {
     }
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0) {
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
             files.push_back(folder + "/" + name);
         }
     }
@@ -279,8 +289,20 @@ double startUp(const std::vector<std::string>& argv) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::string folder;
+    // Each other format: its name, the suffix of its files, its folder.
+    struct Format {
+        const char* name;
+        const char* suffix;
+        std::string folder;
+        std::vector<std::string> files;
+    };
+    std::vector<Format> formats = {{"heic", ".heic", {}, {}}, {"webp", ".webp", {}, {}}};
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--photos=", 9) == 0) {
+        if (std::strncmp(argv[i], "--heic=", 7) == 0) {
+            formats[0].folder = argv[i] + 7;
+        } else if (std::strncmp(argv[i], "--webp=", 7) == 0) {
+            formats[1].folder = argv[i] + 7;
+        } else if (std::strncmp(argv[i], "--photos=", 9) == 0) {
             folder = argv[i] + 9;
         } else if (std::strncmp(argv[i], "--scratch=", 10) == 0) {
             gScratch = argv[i] + 10;
@@ -291,10 +313,19 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
-    gPhotos = jpegsIn(folder);
+    gPhotos = filesIn(folder, ".jpg");
     if (gPhotos.empty()) {
         std::fprintf(stderr, "no .jpg files in %s\n", folder.c_str());
         return 1;
+    }
+    for (Format& f : formats) {
+        if (!f.folder.empty()) {
+            f.files = filesIn(f.folder, f.suffix);
+            if (f.files.empty()) {
+                std::fprintf(stderr, "no %s files in %s\n", f.suffix, f.folder.c_str());
+                return 1;
+            }
+        }
     }
     std::optional<testing_support::TempDir> ownScratch;
     if (gScratch.empty()) {
@@ -364,6 +395,38 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
 
+    for (const Format& f : formats) {
+        if (f.files.empty()) {
+            continue;
+        }
+        const std::vector<std::string>* files = &f.files;
+        const size_t count = f.files.size();
+        const std::string name = f.name;
+        benchmark::RegisterBenchmark((name + "/tavix/GetItemIcon/71").c_str(),
+                                     [files](benchmark::State& s) { tavixTiles(s, *files); })
+            ->Iterations(3)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(
+            (name + "/vipsthumbnail/71").c_str(),
+            [files, count](benchmark::State& s) { runPeer(s, vipsCommand(kTile, *files), count); })
+            ->Iterations(3)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/tavix/GetThumbnailEx/400").c_str(),
+                                     [files](benchmark::State& s) { tavixPreviews(s, *files); })
+            ->Iterations(3)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/vipsthumbnail/400").c_str(),
+                                     [files, count](benchmark::State& s) {
+                                         runPeer(s, vipsCommand(kPreview, *files), count);
+                                     })
+            ->Iterations(3)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+
     for (int i = 0; i < 2; ++i) {
         const ScaleCase& c = kScaleCases[i];
         const std::string tag = "/" + std::to_string(c.width) + "x" + std::to_string(c.height) +
@@ -401,6 +464,29 @@ int main(int argc, char** argv) {
         for (const char* peer : {"vipsthumbnail", "imagemagick"}) {
             const double theirs = rate(peer + tag);
             std::printf("%-34s %12.1f %12.2f\n", (peer + tag).c_str(), theirs,
+                        theirs > 0 ? ours / theirs : 0.0);
+        }
+    }
+    for (const Format& f : formats) {
+        if (f.files.empty()) {
+            continue;
+        }
+        const std::string name = f.name;
+        std::printf("\n%s: %zu files from %s\n", f.name, f.files.size(), f.folder.c_str());
+        std::printf("%-34s %12s %12s\n", "", "files/s", "ours/peer");
+        auto rateOf = [&](const std::string& bench) {
+            const auto it = s.find(bench);
+            return it == s.end() || it->second <= 0 ? 0.0 : double(f.files.size()) / it->second;
+        };
+        for (const int side : {kTile, kPreview}) {
+            const std::string tag = std::to_string(side);
+            const std::string oursName =
+                name + (side == kTile ? "/tavix/GetItemIcon/" : "/tavix/GetThumbnailEx/") + tag;
+            const std::string peerName = name + "/vipsthumbnail/" + tag;
+            const double ours = rateOf(oursName);
+            const double theirs = rateOf(peerName);
+            std::printf("%-34s %12.1f %12s\n", oursName.c_str(), ours, "");
+            std::printf("%-34s %12.1f %12.2f\n", peerName.c_str(), theirs,
                         theirs > 0 ? ours / theirs : 0.0);
         }
     }
