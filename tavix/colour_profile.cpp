@@ -17,15 +17,13 @@ constexpr double kSrgbColorants[3][3] = {
     {0.1431, 0.0606, 0.7141}, // blue
 };
 
-double srgbCurve(double v) {
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
+double srgbCurve(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
 
 // An RGB matrix-and-curves profile whose colorants and curves are sRGB's: the
 // pixels are sRGB already. Profiles with tables for perceptual rendering are
 // taken at their word and converted.
 bool isSrgb(cmsHPROFILE profile) {
-    if (cmsGetColorSpace(profile) != cmsSigRgbData || cmsIsTag(profile, cmsSigAToB0Tag) ||
+    if (cmsIsTag(profile, cmsSigAToB0Tag) ||
         !cmsIsMatrixShaper(profile)) {
         return false;
     }
@@ -102,21 +100,25 @@ private:
 
 std::shared_ptr<const SrgbConversion> makeConversion(const std::vector<uint8_t>& icc,
                                                      PixelLayout from, PixelLayout to) {
+    // The colour space its header names: read from the bytes, as the
+    // library's answer may be a value none of its names stand for.
+    const ProfileSpace space = profileColourSpace(icc);
+    if (space != (isCmyk(from) ? ProfileSpace::Cmyk : ProfileSpace::Rgb)) {
+        return nullptr;
+    }
     cmsContext context = cmsCreateContext(nullptr, nullptr);
     if (!context) {
         return nullptr;
     }
     // Errors in the profile are answered by a null result; nothing is logged.
     cmsSetLogErrorHandlerTHR(context, nullptr);
-    cmsHPROFILE source = cmsOpenProfileFromMemTHR(context, icc.data(),
-                                                  static_cast<cmsUInt32Number>(icc.size()));
+    cmsHPROFILE source =
+        cmsOpenProfileFromMemTHR(context, icc.data(), static_cast<cmsUInt32Number>(icc.size()));
     if (!source) {
         cmsDeleteContext(context);
         return nullptr;
     }
-    const cmsColorSpaceSignature space = cmsGetColorSpace(source);
-    const bool fits = isCmyk(from) ? space == cmsSigCmykData : space == cmsSigRgbData;
-    if (!fits || (!isCmyk(from) && isSrgb(source))) {
+    if (!isCmyk(from) && isSrgb(source)) {
         cmsCloseProfile(source);
         cmsDeleteContext(context);
         return nullptr;
@@ -193,9 +195,7 @@ void cmykToRgbPlainly(const uint8_t* in, uint8_t* out, size_t pixels, bool inver
         const unsigned m = inverted ? in[1] : 255u - in[1];
         const unsigned y = inverted ? in[2] : 255u - in[2];
         const unsigned k = inverted ? in[3] : 255u - in[3];
-        const auto channel = [k](unsigned v) {
-            return static_cast<uint8_t>((v * k + 127) / 255);
-        };
+        const auto channel = [k](unsigned v) { return static_cast<uint8_t>((v * k + 127) / 255); };
         out[bgr ? 2 : 0] = channel(c);
         out[1] = channel(m);
         out[bgr ? 0 : 2] = channel(y);

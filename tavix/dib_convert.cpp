@@ -212,9 +212,18 @@ uint8_t* placedRgb(const uint8_t* rgb, int width, int height, bool topDown, Plac
             const int mx = placement.mirror ? width - 1 - x : x;
             int ox = mx, oy = y;
             switch (turns) {
-            case 1: ox = height - 1 - y; oy = mx; break;
-            case 2: ox = width - 1 - mx; oy = height - 1 - y; break;
-            case 3: ox = y; oy = width - 1 - mx; break;
+            case 1:
+                ox = height - 1 - y;
+                oy = mx;
+                break;
+            case 2:
+                ox = width - 1 - mx;
+                oy = height - 1 - y;
+                break;
+            case 3:
+                ox = y;
+                oy = width - 1 - mx;
+                break;
             default: break;
             }
             std::memcpy(out + (static_cast<size_t>(oy) * outWidth + static_cast<size_t>(ox)) * 3,

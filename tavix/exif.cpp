@@ -99,9 +99,7 @@ public:
 
 private:
     uint64_t entryBytes() const { return big_ ? 20 : 12; }
-    bool inside(uint64_t at, uint64_t bytes) const {
-        return at <= size_ && bytes <= size_ - at;
-    }
+    bool inside(uint64_t at, uint64_t bytes) const { return at <= size_ && bytes <= size_ - at; }
 
     const uint8_t* data_;
     uint64_t size_;
@@ -166,11 +164,12 @@ TiffFacts takeTiffFacts(uint8_t* data, size_t size) {
 }
 
 std::vector<uint8_t> exifBlockWithOrientation(int orientation) {
-    std::vector<uint8_t> block = {'I', 'I', 42, 0, 8, 0, 0, 0, // header, directory at 8
-                                  1,   0,                      // one entry
-                                  0x12, 0x01, kTypeShort, 0, 1, 0, 0, 0,
-                                  static_cast<uint8_t>(orientation), 0, 0, 0, // orientation
-                                  0,   0,   0,  0};                           // no next directory
+    std::vector<uint8_t> block = {
+        'I',  'I',  42,         0, 8, 0, 0, 0, // header, directory at 8
+        1,    0,                               // one entry
+        0x12, 0x01, kTypeShort, 0, 1, 0, 0, 0, static_cast<uint8_t>(orientation),
+        0,    0,    0,              // orientation
+        0,    0,    0,          0}; // no next directory
     return block;
 }
 

@@ -33,8 +33,8 @@ int jpegScaleDenominator(int width, int height, int largest) {
     return 1;
 }
 
-bool loadJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWidth,
-                     int& fullHeight, const std::vector<uint8_t>& icc) {
+bool loadJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWidth, int& fullHeight,
+                     const std::vector<uint8_t>& icc) {
     if (!data || size == 0 || size > static_cast<size_t>(~0UL)) {
         return false;
     }

@@ -22,7 +22,7 @@ int jpegScaleDenominator(int width, int height, int largest);
 // (empty for none), and CMYK ones become RGB as the whole-picture decoder
 // makes them. False, with nothing reported, on any error and on data that
 // ends before the picture does.
-bool loadJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWidth,
-                     int& fullHeight, const std::vector<uint8_t>& icc = {});
+bool loadJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWidth, int& fullHeight,
+                     const std::vector<uint8_t>& icc = {});
 
 } // namespace tavix

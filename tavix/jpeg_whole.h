@@ -30,8 +30,8 @@ bool decodeJpegWhole(const uint8_t* data, size_t size, Placement placement,
                      const std::vector<uint8_t>& icc, DibHeader* header, DibBits** bits);
 
 // Turned by quarterTurns clockwise quarter turns (taken modulo 4), no profile.
-inline bool decodeJpegWhole(const uint8_t* data, size_t size, int quarterTurns,
-                            DibHeader* header, DibBits** bits) {
+inline bool decodeJpegWhole(const uint8_t* data, size_t size, int quarterTurns, DibHeader* header,
+                            DibBits** bits) {
     return decodeJpegWhole(data, size, turnsPlacement(quarterTurns), {}, header, bits);
 }
 

@@ -198,6 +198,9 @@ bool loadForFinishing(ILenum type, const uint8_t* data, size_t size, PictureMeta
     if (type == IL_PSD) {
         takePsdAlpha(data, size);
     }
+    // The TIFF loader multiplies colours by their alpha, whatever the file
+    // stores.
+    metadata.premultiplied = type == IL_TIF;
     return true;
 }
 

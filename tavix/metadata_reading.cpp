@@ -161,8 +161,8 @@ PictureMetadata readPngMetadata(const uint8_t* data, size_t size) {
     if (profile && !srgb) {
         // A name of 1 to 79 bytes, its terminator, the method (0, deflate),
         // then the profile's zlib stream.
-        const auto* end = static_cast<const uint8_t*>(
-            std::memchr(profile, 0, std::min<size_t>(profileSize, 80)));
+        const auto* end =
+            static_cast<const uint8_t*>(std::memchr(profile, 0, std::min<size_t>(profileSize, 80)));
         if (end && end > profile && static_cast<size_t>(end - profile) + 2 < profileSize &&
             end[1] == 0) {
             const size_t skip = static_cast<size_t>(end - profile) + 2;

@@ -37,6 +37,18 @@ inline uint8_t overWhite(unsigned value, unsigned alpha) {
     return static_cast<uint8_t>((v + (v >> 8)) >> 8);
 }
 
+// Colours already multiplied by their alpha: only the white shows through.
+void layPremultipliedOverWhite(uint8_t* rgba, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i, rgba += 4) {
+        const unsigned rest = 255u - rgba[3];
+        for (int c = 0; c < 3; ++c) {
+            const unsigned v = rgba[c] + rest;
+            rgba[c] = static_cast<uint8_t>(v > 255 ? 255 : v);
+        }
+        rgba[3] = 255;
+    }
+}
+
 // Lays the bound R, G, B, A image over white, in place; its alpha becomes
 // 255 everywhere.
 void layOverWhite(uint8_t* rgba, size_t pixels) {
@@ -94,7 +106,11 @@ bool finishColours(const PictureMetadata& metadata) {
             ilGetInteger(IL_IMAGE_TYPE) != IL_UNSIGNED_BYTE) {
             return false;
         }
-        layOverWhite(ilGetData(), boundPixels());
+        if (metadata.premultiplied) {
+            layPremultipliedOverWhite(ilGetData(), boundPixels());
+        } else {
+            layOverWhite(ilGetData(), boundPixels());
+        }
     }
     ilConvertImage(IL_RGB, IL_UNSIGNED_BYTE);
     // A conversion the library could not make leaves another layout behind:

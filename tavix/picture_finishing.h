@@ -18,9 +18,10 @@ Placement uprightPlacement(const PictureMetadata& metadata);
 // Brings the bound library image to 8-bit R, G, B as it is to be seen:
 // transparent pixels laid over white (a picture whose every pixel is fully
 // transparent holds no transparency but an unused channel, and is shown as
-// it is stored), then converted to sRGB through metadata.icc unless that is
-// sRGB's. Rows keep the library's order, unplaced. False when the picture
-// cannot be converted safely or the conversion left another layout behind.
+// it is stored; colours a loader has multiplied by their alpha, as
+// metadata.premultiplied says, take only the white), then converted to sRGB through metadata.icc
+// unless that is sRGB's. Rows keep the library's order, unplaced. False when the picture cannot be
+// converted safely or the conversion left another layout behind.
 bool finishColours(const PictureMetadata& metadata);
 
 // finishColours, then the bound image's pixels placed upright, top row first.

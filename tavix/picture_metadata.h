@@ -11,7 +11,10 @@ namespace tavix {
 struct PictureMetadata {
     std::vector<uint8_t> exif; // from the TIFF header on ("II*\0" or "MM\0*"); empty when none
     std::vector<uint8_t> icc;  // the embedded ICC profile; empty when none
-    bool upright = false;      // the decoder has already turned the picture as it is meant to be seen
+    // The decoder has already turned the picture as it is meant to be seen.
+    bool upright = false;
+    // The loader's colours are already multiplied by their alpha.
+    bool premultiplied = false;
 };
 
 } // namespace tavix

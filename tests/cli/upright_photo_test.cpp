@@ -29,21 +29,29 @@ TEST(PlakoraPrintUpright, APhotoStoredSidewaysPrintsUpright) {
     // says, it is 150 x 300 with green top left, red top right, yellow
     // bottom left and blue bottom right.
     const std::string photo = dir.file("phone.jpg");
-    ASSERT_EQ(ts::runProcess({"convert", "-size", "300x150", "xc:white", "-fill", "red", "-draw",
-                              "rectangle 0,0 149,74", "-fill", "blue", "-draw",
-                              "rectangle 150,0 299,74", "-fill", "lime", "-draw",
-                              "rectangle 0,75 149,149", "-fill", "yellow", "-draw",
-                              "rectangle 150,75 299,149", "-quality", "95", photo})
+    ASSERT_EQ(ts::runProcess({"convert",  "-size",  "300x150", "xc:white",
+                              "-fill",    "red",    "-draw",   "rectangle 0,0 149,74",
+                              "-fill",    "blue",   "-draw",   "rectangle 150,0 299,74",
+                              "-fill",    "lime",   "-draw",   "rectangle 0,75 149,149",
+                              "-fill",    "yellow", "-draw",   "rectangle 150,75 299,149",
+                              "-quality", "95",     photo})
                   .exitCode,
               0);
     const ts::ProcessResult tagged =
         ts::runProcess({"exiftool", "-q", "-overwrite_original", "-n", "-Orientation=6", photo});
     ASSERT_EQ(tagged.exitCode, 0) << tagged.err;
 
-    const std::vector<std::string> args = {PLAKORA_PRINT_PATH, "--raster", dir.file("out"),
-                                           "--dpi",            "100",      "--page",
-                                           "800x600",          "-n",       "1",
-                                           "--fixed-size",     "--no-rotation"};
+    const std::vector<std::string> args = {PLAKORA_PRINT_PATH,
+                                           "--raster",
+                                           dir.file("out"),
+                                           "--dpi",
+                                           "100",
+                                           "--page",
+                                           "800x600",
+                                           "-n",
+                                           "1",
+                                           "--fixed-size",
+                                           "--no-rotation"};
     std::vector<std::string> layoutArgs = args;
     layoutArgs.insert(layoutArgs.end(), {photo, "--layout-json"});
     const ts::ProcessResult layout = ts::runProcess(layoutArgs);

@@ -192,7 +192,8 @@ std::vector<uint8_t> stripeColours(const pc::Decoded& picture) {
     std::vector<uint8_t> colours;
     for (int i = 0; i < kStripes; ++i) {
         const int x = (80 * i + 40) * picture.width / kWidth;
-        const uint8_t* p = &picture.rgb[(static_cast<size_t>(picture.height / 2) * picture.width + x) * 3];
+        const uint8_t* p =
+            &picture.rgb[(static_cast<size_t>(picture.height / 2) * picture.width + x) * 3];
         colours.insert(colours.end(), p, p + 3);
     }
     return colours;
@@ -254,9 +255,10 @@ TEST_F(Colour, CmykJpegFilesBecomeRgb) {
     EXPECT_LE(worstStripe(pc::thumbnail(file("profiled-cmyk.jpg"), 200).picture, profiled), 3.0);
 }
 
-// Pictures with transparency of each kind: alpha channels of 8 and 16 bits,
-// a palette with transparent entries, a GIF's transparent colour; under the
-// transparent pixels lie colours other than white.
+// Pictures with transparency of each kind: alpha channels (TIFF's loader
+// hands its colours on multiplied by alpha), a palette with transparent
+// entries, a GIF's transparent colour; under the transparent pixels lie
+// colours other than white.
 const char* const kTransparent = R"PY(
 import sys
 from PIL import Image
@@ -267,11 +269,12 @@ im.putdata([((x * 7) % 256, (y * 11) % 256, (x * y) % 256, min(255, (x + y * w) 
             for y in range(h) for x in range(w)])
 im.save(out + '/rgba.png')
 im.save(out + '/rgba.tga')
+im.save(out + '/rgba.tif')
 im.convert('RGB').convert('P', palette=Image.ADAPTIVE, colors=16).save(
     out + '/palette.png', transparency=bytes([0, 64, 128, 200] + [255] * 12))
 im.convert('RGB').convert('P', palette=Image.ADAPTIVE, colors=16).save(
     out + '/transparent.gif', transparency=3)
-for name in ('rgba.png', 'rgba.tga', 'palette.png', 'transparent.gif'):
+for name in ('rgba.png', 'rgba.tga', 'rgba.tif', 'palette.png', 'transparent.gif'):
     src = Image.open(out + '/' + name).convert('RGBA')
     white = Image.new('RGBA', src.size, (255, 255, 255, 255))
     Image.alpha_composite(white, src).convert('RGB').save(out + '/' + name + '.ppm')
@@ -280,7 +283,8 @@ for name in ('rgba.png', 'rgba.tga', 'palette.png', 'transparent.gif'):
 TEST_F(Colour, TransparencyIsLaidOverWhite) {
     const ts::ProcessResult r = ts::runPython(kTransparent, {dir->path()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const char* name : {"rgba.png", "rgba.tga", "palette.png", "transparent.gif"}) {
+    for (const char* name :
+         {"rgba.png", "rgba.tga", "rgba.tif", "palette.png", "transparent.gif"}) {
         const pc::Decoded reference = pc::readPpm(file(std::string(name) + ".ppm"));
         ASSERT_FALSE(reference.rgb.empty()) << name;
         const pc::Decoded ours = pc::readTurned(file(name), 0);

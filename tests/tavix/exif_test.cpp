@@ -90,8 +90,7 @@ TEST(Exif, OrientationInEveryFormOfTheStructure) {
         {"empty", Bytes{}, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(tavix::exifOrientation(c.block.data(), c.block.size()), c.orientation)
-            << c.name;
+        EXPECT_EQ(tavix::exifOrientation(c.block.data(), c.block.size()), c.orientation) << c.name;
     }
     for (int o = 1; o <= 8; ++o) {
         const Bytes made = tavix::exifBlockWithOrientation(o);
@@ -144,18 +143,19 @@ Bytes jpeg(const std::vector<Bytes>& segments) {
 
 TEST(Exif, JpegSegments) {
     const Bytes exif = tiff(true, false, 0x112, 3, 1, 6);
-    const Bytes file = jpeg({segment(0xE0, std::string("JFIF\0", 5), {1, 2}),
-                             iccSegment(2, 3, "two-"), segment(0xE1, std::string("Exif\0\0", 6), exif),
-                             iccSegment(1, 3, "one-"), iccSegment(3, 3, "three")});
+    const Bytes file =
+        jpeg({segment(0xE0, std::string("JFIF\0", 5), {1, 2}), iccSegment(2, 3, "two-"),
+              segment(0xE1, std::string("Exif\0\0", 6), exif), iccSegment(1, 3, "one-"),
+              iccSegment(3, 3, "three")});
     const tavix::PictureMetadata m = tavix::readJpegMetadata(file.data(), file.size());
     EXPECT_EQ(m.exif, exif);
     const std::string icc(m.icc.begin(), m.icc.end());
     EXPECT_EQ(icc, "one-two-three");
 
     // A segment missing, or one told twice: no profile.
-    for (const auto& broken : {jpeg({iccSegment(1, 3, "a"), iccSegment(3, 3, "c")}),
-                               jpeg({iccSegment(1, 2, "a"), iccSegment(1, 2, "a")}),
-                               jpeg({iccSegment(0, 1, "a")})}) {
+    for (const auto& broken :
+         {jpeg({iccSegment(1, 3, "a"), iccSegment(3, 3, "c")}),
+          jpeg({iccSegment(1, 2, "a"), iccSegment(1, 2, "a")}), jpeg({iccSegment(0, 1, "a")})}) {
         EXPECT_TRUE(tavix::readJpegMetadata(broken.data(), broken.size()).icc.empty());
     }
     // A length past the end stops the walk without reading past it.
@@ -203,8 +203,8 @@ TEST(Exif, PngChunks) {
     Bytes prefixed = {'E', 'x', 'i', 'f', 0, 0};
     append(prefixed, exif);
 
-    const Bytes file = png({pngChunk("IHDR", Bytes(13)), pngChunk("iCCP", iccp),
-                            pngChunk("eXIf", prefixed)});
+    const Bytes file =
+        png({pngChunk("IHDR", Bytes(13)), pngChunk("iCCP", iccp), pngChunk("eXIf", prefixed)});
     const tavix::PictureMetadata m = tavix::readPngMetadata(file.data(), file.size());
     EXPECT_EQ(std::string(m.icc.begin(), m.icc.end()), profile);
     EXPECT_EQ(m.exif, exif);

@@ -135,9 +135,10 @@ TEST_F(Orientation, EveryOrientationReadsUprightWithTheCallersTurnsOnTop) {
     };
     for (const Format& f : formats) {
         for (int o = 1; o <= 8; ++o) {
-            const std::string what = std::string(f.extension) + ", orientation " + std::to_string(o);
-            const pc::Decoded upright = pc::readPpm(
-                file("upright-small-" + std::to_string(o) + f.expected));
+            const std::string what =
+                std::string(f.extension) + ", orientation " + std::to_string(o);
+            const pc::Decoded upright =
+                pc::readPpm(file("upright-small-" + std::to_string(o) + f.expected));
             ASSERT_FALSE(upright.rgb.empty()) << what;
             ASSERT_EQ(upright.width, o >= 5 ? 32 : 48) << what;
             for (const int turns : {0, 1, 2, 3}) {
