@@ -17,8 +17,11 @@
 // and its peak the largest of them. Its PDF writer is switched off by the
 // system policy here, so its PNG pages stand beside both of our outputs.
 //
+// Each of our runs is made --samples times (default 3): the median time is
+// shown, and the largest peak.
+//
 //   print_bench --photos=FOLDER --plakora=PROGRAM [--scratch=FOLDER]
-//               [--cpus=1,2,all] [benchmark options]
+//               [--cpus=1,2,all] [--samples=N] [benchmark options]
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -53,6 +56,7 @@ constexpr uint64_t kCap = 128000000;
 std::vector<std::string> gPhotos;
 std::string gPlakora;
 std::string gScratch;
+int gSamples = 3;
 
 struct Run {
     double seconds = 0;
@@ -116,19 +120,26 @@ bool fresh(const std::string& folder) {
 void BM_Plakora(benchmark::State& state, bool pdf, int cpus) {
     const std::string name = pdf ? "plakora-print, PDF" : "plakora-print, raster PNG";
     for (auto _ : state) {
-        const std::string out = gScratch + (pdf ? "/pdf" : "/raster");
-        fresh(out);
-        const auto start = std::chrono::steady_clock::now();
-        const ProcessResult r =
-            runProcess(onCpus(cpus, plakoraArgs(pdf ? out + "/print.pdf" : out, pdf)));
-        const double t = seconds(start);
-        state.SetIterationTime(t);
-        if (r.exitCode != 0) {
-            state.SkipWithError(("plakora-print failed: " + r.err).c_str());
-            return;
+        std::vector<double> times;
+        long peak = 0;
+        for (int sample = 0; sample < gSamples; ++sample) {
+            const std::string out = gScratch + (pdf ? "/pdf" : "/raster");
+            fresh(out);
+            const auto start = std::chrono::steady_clock::now();
+            const ProcessResult r =
+                runProcess(onCpus(cpus, plakoraArgs(pdf ? out + "/print.pdf" : out, pdf)));
+            times.push_back(seconds(start));
+            if (r.exitCode != 0) {
+                state.SkipWithError(("plakora-print failed: " + r.err).c_str());
+                return;
+            }
+            peak = std::max(peak, r.peakKilobytes);
         }
+        std::sort(times.begin(), times.end());
+        const double t = times[times.size() / 2];
+        state.SetIterationTime(t);
         Run& run = gRuns[cpus][name];
-        run = {t, r.peakKilobytes / 1024.0, true};
+        run = {t, peak / 1024.0, true};
         state.counters["peak_MB"] = run.peakMb;
     }
 }
@@ -211,8 +222,9 @@ uint64_t halfPhysicalMemory() {
 
 void report() {
     const uint64_t decoded = largestDecodedBytes();
-    std::printf("\n%zu photographs, %d to an A4 page at %d dpi, quality %d, prediction\n",
-                gPhotos.size(), kPerPage, kDpi, kQuality);
+    std::printf("\n%zu photographs, %d to an A4 page at %d dpi, quality %d, prediction; ours: "
+                "the median of %d runs and the largest peak\n",
+                gPhotos.size(), kPerPage, kDpi, kQuality, gSamples);
     std::printf("%-5s %-28s %10s %10s %14s %14s %16s\n", "CPUs", "", "seconds", "peak MB",
                 "montage/ours t", "goal MB", "goal s");
     for (const auto& [cpus, runs] : gRuns) {
@@ -273,6 +285,8 @@ int main(int argc, char** argv) {
             gScratch = argv[i] + 10;
         } else if (std::strncmp(argv[i], "--cpus=", 7) == 0) {
             cpuText = argv[i] + 7;
+        } else if (std::strncmp(argv[i], "--samples=", 10) == 0) {
+            gSamples = std::max(1, std::atoi(argv[i] + 10));
         } else {
             rest.push_back(argv[i]);
         }
@@ -280,7 +294,7 @@ int main(int argc, char** argv) {
     if (folder.empty() || gPlakora.empty()) {
         std::fprintf(stderr,
                      "usage: %s --photos=FOLDER --plakora=PROGRAM [--scratch=FOLDER] "
-                     "[--cpus=1,2,all] [benchmark options]\n",
+                     "[--cpus=1,2,all] [--samples=N] [benchmark options]\n",
                      argv[0]);
         return 2;
     }

@@ -241,7 +241,35 @@ bool finishedDib24(const PictureMetadata& metadata, int quarterTurns, DibHeader*
     return true;
 }
 
+// The files decoded without the image library, straight into the block,
+// upright and then turned by quarterTurns.
+bool decodeDirect(ILenum type, const uint8_t* data, size_t size, const PictureMetadata& metadata,
+                  int quarterTurns, DibHeader* header, DibBits** bits) {
+    // The guard's refusals hold for the direct decoder too: it must take
+    // nothing the library's way would refuse.
+    return type == IL_JPG && inputLooksSafe(type, data, size) &&
+           decodeJpegWhole(data, size,
+                           combine(uprightPlacement(metadata), turnsPlacement(quarterTurns)),
+                           metadata.icc, header, bits);
+}
+
 } // namespace
+
+bool readFileDib24Direct(const char* path, int quarterTurns, DibHeader* header, DibBits** bits) {
+    if (!path || !*path || !header || !bits) {
+        return false;
+    }
+    // Only a JPEG name: telling the format from the contents asks the library.
+    const LoadFormat format = loadFormatFor(extensionOf(path));
+    Buffer buffer;
+    size_t size = 0;
+    if (format.refused || format.type != IL_JPG || !readWholeFile(path, buffer, size)) {
+        return false;
+    }
+    adaptForLoader(IL_JPG, buffer.get(), size);
+    const PictureMetadata metadata = readJpegMetadata(buffer.get(), size);
+    return decodeDirect(IL_JPG, buffer.get(), size, metadata, quarterTurns, header, bits);
+}
 
 bool loadFile(const char* path, SizeHint* hint, PictureMetadata* metadata) {
     Buffer buffer;
@@ -293,12 +321,7 @@ bool readFileDib24(const char* path, int quarterTurns, DibHeader* header, DibBit
     if (!readForLoading(path, buffer, size, type, &metadata)) {
         return false;
     }
-    // The guard's refusals hold for the direct decoder too: it must take
-    // nothing the library's way would refuse.
-    if (type == IL_JPG && inputLooksSafe(type, buffer.get(), size) &&
-        decodeJpegWhole(buffer.get(), size,
-                        combine(uprightPlacement(metadata), turnsPlacement(quarterTurns)),
-                        metadata.icc, header, bits)) {
+    if (decodeDirect(type, buffer.get(), size, metadata, quarterTurns, header, bits)) {
         return true;
     }
     BoundImage image;

@@ -61,6 +61,12 @@ bool readFileDib24(const char* path, int quarterTurns, DibHeader* header, DibBit
 // The same for a JPEG file image in memory, unturned.
 bool readMemoryJpegDib24(const uint8_t* data, size_t size, DibHeader* header, DibBits** bits);
 
+// readFileDib24 for the files it decodes straight into the block (a JPEG
+// extension and a picture the whole-picture decoder takes), without the image
+// library, so that it may run on several threads at once; false for any other
+// file, which readFileDib24 then answers for.
+bool readFileDib24Direct(const char* path, int quarterTurns, DibHeader* header, DibBits** bits);
+
 // Fills a header as every read path does.
 void fillHeader(DibHeader* header, int width, int height, int bitCount);
 

@@ -30,6 +30,14 @@ bool ReadImageTurned(const char* path, int quarterTurns, DibHeader* header, DibB
     return tavix::readFileDib24(path, quarterTurns, header, bits);
 }
 
+bool ReadImageTurnedDirect(const char* path, int quarterTurns, DibHeader* header,
+                           DibBits** bits) {
+    if (!header || !bits) {
+        return false;
+    }
+    return tavix::readFileDib24Direct(path, quarterTurns, header, bits);
+}
+
 bool ReadMemoryJPEG(const void* data, size_t size, DibHeader* header, DibBits** bits) {
     if (!header || !bits) {
         return false;

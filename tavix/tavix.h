@@ -35,6 +35,14 @@ TAVIX_API bool ReadImage(const char* path, DibHeader* header, DibBits** bits);
 // held; other formats are read and then turned by a copy.
 TAVIX_API bool ReadImageTurned(const char* path, int quarterTurns, DibHeader* header,
                                DibBits** bits);
+// ReadImageTurned for the files it decodes straight into the block: JPEG
+// files by their name that the direct decoder takes. It never touches the
+// image library's shared state, so several threads may call it at once, and
+// beside one thread in the other exports. False, with the header and *bits
+// untouched, for every other file and every failure: ReadImageTurned then
+// reads the file and says whether it can be read at all.
+TAVIX_API bool ReadImageTurnedDirect(const char* path, int quarterTurns, DibHeader* header,
+                                     DibBits** bits);
 TAVIX_API bool ReadMemoryJPEG(const void* data, size_t size, DibHeader* header, DibBits** bits);
 // Photoshop pictures come back R, G, B (R, G, B, A with alpha: biBitCount 32),
 // rows bottom-up and not padded.

@@ -2,6 +2,7 @@
 
 #include "platform/usable_cpus.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,9 +22,6 @@ bool fileExists(const char* path) {
     struct stat st {};
     return ::stat(path, &st) == 0;
 }
-
-// The worker whose image Rastello is resampling on this thread.
-thread_local ImagePrefetch* tPrefetch = nullptr;
 
 } // namespace
 
@@ -119,8 +117,15 @@ bool loadImage(const PrepareRequest& request, const PrepareSettings& settings, P
     image.fullHeight = &loadedHeight;
     // The full image comes already in its stored rotation: a JPEG file is
     // decoded straight into the turned block, so no unturned copy is held
-    // beside it. Its size is then the current orientation's.
-    if (!LoadFullImageTurned(request.path.c_str(), request.quarterTurns, image)) {
+    // beside it. Its size is then the current orientation's. Such a file is
+    // read without the image library, so two of them may be read at once;
+    // any other goes through the library under its lock.
+    DibHeader direct{};
+    if (ReadImageTurnedDirect(request.path.c_str(), request.quarterTurns, &direct, &bits) && bits) {
+        info.header = direct;
+        loadedWidth = direct.biWidth;
+        loadedHeight = direct.biHeight;
+    } else if (!LoadFullImageTurned(request.path.c_str(), request.quarterTurns, image)) {
         out.outcome = fileExists(request.path.c_str()) ? PreparedImage::Outcome::Unreadable
                                                        : PreparedImage::Outcome::Missing;
         return false;
@@ -164,8 +169,48 @@ void resampleImage(const DibHeader& source, const DibBits* sourceBits,
     ResizeImage(sourceBits, W, H, resampled, rh, rw, settings.method, progress);
 }
 
-ImagePrefetch::ImagePrefetch(const PrepareSettings& settings) : settings_(settings) {
-    thread_ = std::thread([this] { run(); });
+struct ImagePrefetch::Job {
+    PrepareRequest request;
+    bool picked = false;    // a worker took it
+    bool started = false;   // it may hold a full image from now on
+    bool allocated = false; // its resampled pixels were allocated, or never will be
+    bool loaded = false;
+    bool done = false;
+    bool stop = false;
+    bool fullCounted = false;      // a full image of it exists and is not the printing thread's
+    bool resampledCounted = false; // idem for its resampled pixels
+    std::deque<int> percents;
+    PreparedImage result;
+};
+
+namespace {
+
+// From this size on, blocks are mapped by themselves (see ImagePrefetch).
+constexpr int kMappedBlockBytes = 8 << 20;
+
+// The job whose image Rastello is resampling on this thread.
+thread_local ImagePrefetch* tPrefetchOwner = nullptr;
+thread_local void* tPrefetchJob = nullptr;
+
+} // namespace
+
+ImagePrefetch::ImagePrefetch(const PrepareSettings& settings, int workers) : settings_(settings) {
+    // Photographs and their working buffers are tens of megabytes each and
+    // are allocated on one thread and freed on another. The heap would keep
+    // each freed one with the thread that allocated it, a photograph's worth
+    // for every worker; blocks of that size go back to the system instead.
+    static std::once_flag mapped;
+    std::call_once(mapped, [] { mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes); });
+    const int count = std::clamp(workers, 1, 2);
+    try {
+        for (int i = 0; i < count; ++i) {
+            threads_.emplace_back([this] { run(); });
+        }
+    } catch (...) {
+        if (threads_.empty()) {
+            throw; // no thread at all: the caller prints on its own
+        }
+    }
 }
 
 ImagePrefetch::~ImagePrefetch() {
@@ -175,69 +220,105 @@ ImagePrefetch::~ImagePrefetch() {
         quit_ = true;
     }
     changed_.notify_all();
-    thread_.join();
-}
-
-void ImagePrefetch::start(const PrepareRequest& request, bool fullHeld, size_t resampledHeld) {
-    drop();
-    {
-        std::lock_guard<std::mutex> hold(mutex_);
-        request_ = request;
-        requested_ = true;
-        loaded_ = false;
-        done_ = false;
-        stop_ = false;
-        fullHeld_ = fullHeld;
-        resampledHeld_ = resampledHeld;
-        percents_.clear();
-        result_ = PreparedImage();
+    for (std::thread& t : threads_) {
+        t.join();
     }
-    pending_ = request.entry;
-    changed_.notify_all();
 }
 
-PreparedImage& ImagePrefetch::waitLoaded() {
-    std::unique_lock<std::mutex> hold(mutex_);
-    changed_.wait(hold, [&] { return loaded_ || done_; });
-    return result_;
-}
-
-bool ImagePrefetch::nextPercent(int& percent) {
-    std::unique_lock<std::mutex> hold(mutex_);
-    changed_.wait(hold, [&] { return !percents_.empty() || done_; });
-    if (percents_.empty()) {
-        return false;
+int ImagePrefetch::fullImages() const {
+    int n = mainFull_ ? 1 : 0;
+    for (const auto& job : jobs_) {
+        n += job->fullCounted ? 1 : 0;
     }
-    percent = percents_.front();
-    percents_.pop_front();
+    return n;
+}
+
+int ImagePrefetch::resampledImages() const {
+    int n = mainResampled_ ? 1 : 0;
+    for (const auto& job : jobs_) {
+        n += job->resampledCounted ? 1 : 0;
+    }
+    return n;
+}
+
+bool ImagePrefetch::earlierStarted(const Job& job) const {
+    for (const auto& other : jobs_) {
+        if (other.get() == &job) {
+            return true;
+        }
+        if (!other->started) {
+            return false;
+        }
+    }
     return true;
 }
 
-PreparedImage ImagePrefetch::take() {
-    std::unique_lock<std::mutex> hold(mutex_);
-    changed_.wait(hold, [&] { return done_; });
-    pending_ = nullptr;
-    percents_.clear();
-    return std::move(result_);
+bool ImagePrefetch::earlierAllocated(const Job& job) const {
+    for (const auto& other : jobs_) {
+        if (other.get() == &job) {
+            return true;
+        }
+        if (!other->allocated) {
+            return false;
+        }
+    }
+    return true;
 }
 
-void ImagePrefetch::drop() {
-    if (!pending_) {
-        return;
+bool ImagePrefetch::mayStart(const Job& job) const {
+    if (!earlierStarted(job)) {
+        return false;
     }
+    if (!job.request.reload) {
+        return true; // nothing is read
+    }
+    const int full = fullImages();
+    return full < 2 && full + resampledImages() < 3;
+}
+
+bool ImagePrefetch::mayAllocate(const Job& job, size_t resampledBytes, size_t sourceBytes) const {
+    if (!earlierAllocated(job)) {
+        return false;
+    }
+    const int resampled = resampledImages();
+    if (resampled == 0) {
+        return true;
+    }
+    // Beside other resampled pixels only in the place of a full image: the
+    // one other full image there may be is this one's own source.
+    const int others = fullImages() - (job.fullCounted || job.request.reload ? 1 : 0);
+    return resampled == 1 && others <= 0 && resampledBytes <= sourceBytes;
+}
+
+void ImagePrefetch::start(const PrepareRequest& request) {
+    auto job = std::make_unique<Job>();
+    job->request = request;
     {
         std::lock_guard<std::mutex> hold(mutex_);
-        stop_ = true;
+        jobs_.push_back(std::move(job));
+        queued_ = jobs_.size();
     }
     changed_.notify_all();
-    PreparedImage dropped = take();
-    dropped.release();
+}
+
+const ImageEntry* ImagePrefetch::pending() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return jobs_.empty() ? nullptr : jobs_.front()->request.entry;
+}
+
+void ImagePrefetch::holding(bool full, size_t resampledBytes) {
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        mainFull_ = full;
+        mainResampled_ = resampledBytes > 0;
+    }
+    changed_.notify_all();
 }
 
 void ImagePrefetch::fullReleased() {
     {
         std::lock_guard<std::mutex> hold(mutex_);
-        fullHeld_ = false;
+        mainFull_ = false;
     }
     changed_.notify_all();
 }
@@ -245,53 +326,132 @@ void ImagePrefetch::fullReleased() {
 void ImagePrefetch::resampledReleased() {
     {
         std::lock_guard<std::mutex> hold(mutex_);
-        resampledHeld_ = 0;
+        mainResampled_ = false;
     }
     changed_.notify_all();
 }
 
-bool ImagePrefetch::reportThunk(int32_t percent) {
-    return tPrefetch ? tPrefetch->report(percent) : false;
+PreparedImage& ImagePrefetch::waitLoaded() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    Job& job = *jobs_.front();
+    changed_.wait(hold, [&] { return job.loaded || job.done; });
+    if (job.fullCounted) {
+        // The caller takes the full image over; the worker only reads it.
+        job.fullCounted = false;
+        mainFull_ = true;
+    }
+    return job.result;
 }
 
-bool ImagePrefetch::report(int percent) {
+bool ImagePrefetch::nextPercent(int& percent) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    Job& job = *jobs_.front();
+    changed_.wait(hold, [&] { return !job.percents.empty() || job.done; });
+    if (job.percents.empty()) {
+        return false;
+    }
+    percent = job.percents.front();
+    job.percents.pop_front();
+    return true;
+}
+
+PreparedImage ImagePrefetch::take() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    Job& job = *jobs_.front();
+    changed_.wait(hold, [&] { return job.done; });
+    if (job.fullCounted) {
+        mainFull_ = true;
+    }
+    if (job.resampledCounted) {
+        mainResampled_ = true;
+    }
+    PreparedImage result = std::move(job.result);
+    jobs_.pop_front();
+    queued_ = jobs_.size();
+    hold.unlock();
+    changed_.notify_all();
+    return result;
+}
+
+void ImagePrefetch::drop() {
+    std::deque<std::unique_ptr<Job>> dropped;
+    {
+        std::unique_lock<std::mutex> hold(mutex_);
+        if (jobs_.empty()) {
+            return;
+        }
+        for (auto& job : jobs_) {
+            job->stop = true;
+        }
+        changed_.notify_all();
+        changed_.wait(hold, [&] {
+            for (const auto& job : jobs_) {
+                if (job->picked && !job->done) {
+                    return false;
+                }
+            }
+            return true;
+        });
+        dropped.swap(jobs_);
+        queued_ = 0;
+    }
+    changed_.notify_all();
+    for (auto& job : dropped) {
+        job->result.release();
+    }
+}
+
+bool ImagePrefetch::reportThunk(int32_t percent) {
+    return tPrefetchOwner ? tPrefetchOwner->report(*static_cast<Job*>(tPrefetchJob), percent)
+                          : false;
+}
+
+bool ImagePrefetch::report(Job& job, int percent) {
     {
         std::lock_guard<std::mutex> hold(mutex_);
-        if (stop_) {
+        if (job.stop) {
             return true;
         }
-        percents_.push_back(percent);
+        job.percents.push_back(percent);
     }
     changed_.notify_all();
     return false;
 }
 
-bool ImagePrefetch::waitForRoom(size_t resampledBytes, size_t sourceBytes) {
-    std::unique_lock<std::mutex> hold(mutex_);
-    changed_.wait(hold, [&] {
-        return stop_ || (!fullHeld_ && (resampledHeld_ == 0 || resampledBytes <= sourceBytes));
-    });
-    return !stop_;
-}
-
 void ImagePrefetch::run() {
-    tPrefetch = this;
+    tPrefetchOwner = this;
+    std::unique_lock<std::mutex> hold(mutex_);
     for (;;) {
-        PrepareRequest request;
-        {
-            std::unique_lock<std::mutex> hold(mutex_);
-            changed_.wait(hold, [&] { return requested_ || quit_; });
+        Job* job = nullptr;
+        changed_.wait(hold, [&] {
             if (quit_) {
-                return;
+                return true;
             }
-            requested_ = false;
-            request = request_;
-            if (stop_) {
-                done_ = true;
-                changed_.notify_all();
-                continue;
+            for (auto& j : jobs_) {
+                if (!j->picked) {
+                    job = j.get();
+                    return true;
+                }
             }
+            return false;
+        });
+        if (quit_) {
+            return;
         }
+        job->picked = true;
+        changed_.wait(hold, [&] { return job->stop || mayStart(*job); });
+        job->started = true;
+        if (job->stop) {
+            job->allocated = true;
+            job->done = true;
+            changed_.notify_all();
+            continue;
+        }
+        job->fullCounted = job->request.reload;
+        const PrepareRequest request = job->request;
+        hold.unlock();
+        changed_.notify_all();
+
         // The result is only the worker's until it says loaded; from then on
         // the printing thread may take its full image, so the worker keeps
         // what it resamples from in locals.
@@ -304,34 +464,48 @@ void ImagePrefetch::run() {
             sourceBits = loading.fullBits;
         }
         const double width = loading.width, height = loading.height;
-        {
-            std::lock_guard<std::mutex> hold(mutex_);
-            result_ = std::move(loading);
-            loaded_ = true;
+
+        hold.lock();
+        job->fullCounted = job->fullCounted && loading.reloaded;
+        job->result = std::move(loading);
+        job->loaded = true;
+        if (!read) {
+            job->allocated = true;
         }
+        hold.unlock();
         changed_.notify_all();
 
         PreparedImage resampled;
         resampled.width = width;
         resampled.height = height;
         if (read) {
+            tPrefetchJob = job;
             resampleImage(
                 source, sourceBits, settings_, reportThunk,
-                [this](size_t bytes, size_t sourceBytes) {
-                    return waitForRoom(bytes, sourceBytes);
+                [&](size_t bytes, size_t sourceBytes) {
+                    std::unique_lock<std::mutex> room(mutex_);
+                    changed_.wait(
+                        room, [&] { return job->stop || mayAllocate(*job, bytes, sourceBytes); });
+                    const bool go = !job->stop;
+                    job->allocated = true;
+                    job->resampledCounted = go;
+                    room.unlock();
+                    changed_.notify_all();
+                    return go;
                 },
                 resampled);
+            tPrefetchJob = nullptr;
         }
-        {
-            std::lock_guard<std::mutex> hold(mutex_);
-            result_.resampledWidth = resampled.resampledWidth;
-            result_.resampledHeight = resampled.resampledHeight;
-            result_.stretched = resampled.stretched;
-            result_.resampled = std::exchange(resampled.resampled, nullptr);
-            result_.resampledBytes = std::exchange(resampled.resampledBytes, 0);
-            result_.noMemory = resampled.noMemory;
-            done_ = true;
-        }
+        hold.lock();
+        job->result.resampledWidth = resampled.resampledWidth;
+        job->result.resampledHeight = resampled.resampledHeight;
+        job->result.stretched = resampled.stretched;
+        job->result.resampled = std::exchange(resampled.resampled, nullptr);
+        job->result.resampledBytes = std::exchange(resampled.resampledBytes, 0);
+        job->result.noMemory = resampled.noMemory;
+        job->resampledCounted = job->result.resampled != nullptr;
+        job->allocated = true;
+        job->done = true;
         changed_.notify_all();
     }
 }

@@ -2,7 +2,7 @@
 // file already turned to its stored rotation (when the entry only holds a
 // reduced copy), its printed rectangle in device dots and its pixels resampled
 // by Rastello to the size the resize buffer allows. ImagePrefetch does this on
-// a worker thread for the next image while the current one is drawn; the
+// worker threads for the next images while the current one is drawn; the
 // renderer hands every result back on its own thread in print order.
 #pragma once
 
@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "plakora/print/image_entry.h"
 #include "plakora/print/printer_metrics.h"
@@ -94,64 +96,81 @@ void resampleImage(const DibHeader& source, const DibBits* sourceBits,
                    const PrepareSettings& settings, ResizeProgress progress,
                    const std::function<bool(size_t, size_t)>& room, PreparedImage& out);
 
-// One worker thread preparing one image at a time ahead of the printing
-// thread. Every call is made on the printing thread.
+// Worker threads preparing the next images ahead of the printing thread, in
+// print order: one, or two at once, each reading and resampling an image of
+// its own. Every call is made on the printing thread; the results are taken in
+// the order the requests were given.
+//
+// Memory is bounded by counting what exists of the pictures: a full image
+// from the moment its reading starts until it is released, resampled pixels
+// from their allocation. At most two full images exist at once; resampled
+// pixels are allocated only when no other resampled pixels exist, or when the
+// only other full image is their own source and they are no larger than it;
+// and an image is only started while fewer than three pictures exist in all.
+// So at most two decoded photographs and about one resize buffer exist at
+// once. Images are started and given their pixels in print order, so the
+// image the printing thread waits for is never held back by a later one.
 class ImagePrefetch {
 public:
-    explicit ImagePrefetch(const PrepareSettings& settings);
-    ~ImagePrefetch(); // drops what is pending and ends the thread
+    // workers: how many images are prepared at once (1 or 2).
+    ImagePrefetch(const PrepareSettings& settings, int workers = 1);
+    ~ImagePrefetch(); // drops what is pending and ends the threads
     ImagePrefetch(const ImagePrefetch&) = delete;
     ImagePrefetch& operator=(const ImagePrefetch&) = delete;
 
-    // Starts preparing the request (a pending one is dropped first).
-    // `fullHeld` and `resampledHeld` are what the printing thread still holds
-    // of the image before it: the resampled pixels of the next one are only
-    // allocated once the full image before is freed, and beside the
-    // resampled pixels before only when they are no larger than their own
-    // source, so at most two decoded photographs and about one resize
-    // buffer exist at once.
-    void start(const PrepareRequest& request, bool fullHeld, size_t resampledHeld);
-    // The entry being prepared, or none.
-    const ImageEntry* pending() const { return pending_; }
+    // Queues the request after those pending.
+    void start(const PrepareRequest& request);
+    // The entry whose result is taken next, or none.
+    const ImageEntry* pending() const;
+    // How many requests are queued and not yet taken.
+    size_t queued() const { return queued_; }
+    int workers() const { return static_cast<int>(threads_.size()); }
 
-    // Waits until the file was read (or failed); the outcome, the full image
-    // and the target of the result are then set. Returns the result, whose
-    // full image the caller may take over.
+    // What the printing thread holds of the image it prints now, whether it
+    // came from here or was read by itself: the full image read from the file,
+    // and resampled pixels of that many bytes.
+    void holding(bool full, size_t resampledBytes);
+    // What the printing thread released of it.
+    void fullReleased();
+    void resampledReleased();
+
+    // Waits until the file of the pending image was read (or failed); the
+    // outcome, the full image and the target of the result are then set.
+    // Returns the result, whose full image the caller takes over.
     PreparedImage& waitLoaded();
     // The resampler's progress of the pending image, one report at a time as
     // it comes; false once the resample ended and every report was given.
     bool nextPercent(int& percent);
-    // Waits until the pending image is ready and returns it.
+    // Waits until the pending image is ready and takes it; its resampled
+    // pixels are then the printing thread's.
     PreparedImage take();
-    // Asks the worker to stop the pending image, waits for it and frees it.
+    // Asks the workers to stop every queued image, waits for them and frees
+    // what they made.
     void drop();
 
-    // What the printing thread released of the image before the pending one.
-    void fullReleased();
-    void resampledReleased();
-
 private:
+    struct Job;
     void run();
-    bool report(int percent);
-    bool waitForRoom(size_t resampledBytes, size_t sourceBytes);
+    bool report(Job& job, int percent);
+    // Counted under the lock.
+    int fullImages() const;
+    int resampledImages() const;
+    bool earlierStarted(const Job& job) const;
+    bool earlierAllocated(const Job& job) const;
+    bool mayStart(const Job& job) const;
+    bool mayAllocate(const Job& job, size_t resampledBytes, size_t sourceBytes) const;
     static bool reportThunk(int32_t percent);
 
     PrepareSettings settings_;
-    const ImageEntry* pending_ = nullptr;
+    size_t queued_ = 0;
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
-    PrepareRequest request_;
-    bool requested_ = false; // a request waits for the worker
-    bool loaded_ = false;
-    bool done_ = true;
-    bool stop_ = false;
+    std::deque<std::unique_ptr<Job>> jobs_; // in print order; the front is pending
     bool quit_ = false;
-    bool fullHeld_ = false;
-    size_t resampledHeld_ = 0;
-    std::deque<int> percents_;
-    PreparedImage result_;
-    std::thread thread_;
+    bool mainFull_ = false; // what the printing thread holds (see holding)
+    bool mainResampled_ = false;
+    std::vector<std::thread> threads_;
 };
 
 // The threads printing may use: the processors this process may run on.

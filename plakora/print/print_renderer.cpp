@@ -65,8 +65,10 @@ std::unique_ptr<ImagePrefetch> PrintRenderer::makePrefetch() const {
     if (!pipelined()) {
         return nullptr;
     }
+    const int threads = threads_ > 0 ? threads_ : usablePrintThreads();
     try {
-        return std::make_unique<ImagePrefetch>(PrepareSettings{metrics_, resizeBuffer_, method_});
+        return std::make_unique<ImagePrefetch>(PrepareSettings{metrics_, resizeBuffer_, method_},
+                                               threads >= 3 ? 2 : 1);
     } catch (const std::exception&) {
         // No thread to be had: every image is printed on this one.
         return nullptr;
@@ -162,7 +164,10 @@ PrintResult PrintRenderer::printJob(PrintJob& job, const PrintOptions& options) 
         }
     } scope{*this};
     printingJob_ = true;
+    setOrder(job, -1);
     prefetch_ = makePrefetch();
+    queuedUpTo_ = 0;
+    startNext(0, false, 0);
 
     bool lastPageEnded = false;
     for (int p = 0; p < job.pageCount(); ++p) {
@@ -209,8 +214,13 @@ bool PrintRenderer::printPage(PrintJob& job, int pageIndex) {
     }
     // A page printed on its own prepares ahead only within itself.
     const bool ownPrefetch = !printingJob_ && !prefetch_ && pipelined();
+    if (!printingJob_) {
+        setOrder(job, pageIndex);
+    }
     if (ownPrefetch) {
         prefetch_ = makePrefetch();
+        queuedUpTo_ = 0;
+        startNext(0, false, 0);
     }
     PrintPage& page = job.pages()[static_cast<size_t>(pageIndex)];
     lineTitle_ =
@@ -224,23 +234,6 @@ bool PrintRenderer::printPage(PrintJob& job, int pageIndex) {
             observer_->dispatchMessages();
         }
     }
-    // The image printed after the one at `index`: the next of this page, or
-    // within a job the first of the following pages that has any.
-    auto nextAfter = [&](size_t index) -> const ImageEntry* {
-        if (index + 1 < page.size()) {
-            return &page.entries()[index + 1];
-        }
-        if (!printingJob_) {
-            return nullptr;
-        }
-        for (int p = pageIndex + 1; p < job.pageCount(); ++p) {
-            const PrintPage& later = job.pages()[static_cast<size_t>(p)];
-            if (later.size() > 0) {
-                return &later.entries()[0];
-            }
-        }
-        return nullptr;
-    };
     for (size_t i = 0; i < page.size(); ++i) {
         ImageEntry& entry = page.entries()[i];
         if (isCancelled()) {
@@ -253,7 +246,7 @@ bool PrintRenderer::printPage(PrintJob& job, int pageIndex) {
                     kLabelPage, formatString(kStrPrintPageOf, pageIndex + 1, job.pageCount()));
             }
         }
-        printImage(entry, nextAfter(i));
+        printImage(entry, pageStart_[static_cast<size_t>(pageIndex)] + i);
         if (cancelled_) {
             break;
         }
@@ -273,13 +266,34 @@ bool PrintRenderer::printPage(PrintJob& job, int pageIndex) {
     return !cancelled;
 }
 
-void PrintRenderer::startNext(const ImageEntry* next, bool fullHeld, size_t resampledHeld) {
-    if (prefetch_ && next) {
-        prefetch_->start(PrepareRequest::of(*next), fullHeld, resampledHeld);
+void PrintRenderer::setOrder(PrintJob& job, int onlyPage) {
+    order_.clear();
+    pageStart_.assign(static_cast<size_t>(std::max(0, job.pageCount())), 0);
+    for (int p = 0; p < job.pageCount(); ++p) {
+        pageStart_[static_cast<size_t>(p)] = order_.size();
+        if (onlyPage < 0 || p == onlyPage) {
+            for (const ImageEntry& e : job.pages()[static_cast<size_t>(p)].entries()) {
+                order_.push_back(&e);
+            }
+        }
     }
 }
 
-bool PrintRenderer::printImage(ImageEntry& entry, const ImageEntry* next) {
+void PrintRenderer::startNext(size_t position, bool fullHeld, size_t resampledHeld) {
+    if (!prefetch_) {
+        return;
+    }
+    prefetch_->holding(fullHeld, resampledHeld);
+    // Images are queued in print order, as many ahead as there are workers.
+    queuedUpTo_ = std::max(queuedUpTo_, position);
+    while (queuedUpTo_ < order_.size() &&
+           prefetch_->queued() < static_cast<size_t>(prefetch_->workers())) {
+        prefetch_->start(PrepareRequest::of(*order_[queuedUpTo_++]));
+    }
+}
+
+bool PrintRenderer::printImage(ImageEntry& entry, size_t position) {
+    const size_t next = position + 1;
     auto imageFailed = [&](int stringId) {
         platform::showMessage(stringId, formatString(stringId, entry.path),
                               platform::MessageIcon::Error);
@@ -292,7 +306,9 @@ bool PrintRenderer::printImage(ImageEntry& entry, const ImageEntry* next) {
     // An image read ahead is taken as it comes; any other one read here and now.
     const bool ahead = prefetch_ && prefetch_->pending() == &entry;
     if (prefetch_ && !ahead) {
+        // What was queued is not what is printed now: this one is read here.
         prefetch_->drop();
+        queuedUpTo_ = next;
     }
     PreparedImage here;
     PreparedImage* loaded = &here;

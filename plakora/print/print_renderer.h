@@ -47,7 +47,8 @@ struct PrintOptions {
     // 1: every image is read, resampled and drawn in turn on the calling
     // thread. Otherwise (0: as many as the process may run on) the next image
     // is read and resampled on a worker thread while the current one is
-    // drawn; the pages, the progress and the outcome are the same.
+    // drawn, and with three threads or more the two next images, each on a
+    // worker of its own; the pages, the progress and the outcome are the same.
     int threads = 0;
 };
 
@@ -98,10 +99,14 @@ public:
 private:
     bool isCancelled();
     void progress(int percent);
-    // Prints one image; `next` is the image printed after it, if any, whose
-    // reading and resampling may start while this one is drawn.
-    bool printImage(ImageEntry& entry, const ImageEntry* next);
-    void startNext(const ImageEntry* next, bool fullHeld, size_t resampledHeld);
+    // Prints the image at `position` of the print order; the images after it
+    // may be read and resampled while it is drawn.
+    bool printImage(ImageEntry& entry, size_t position);
+    // Tells the worker what this thread holds of the image at `position` and
+    // queues the images after it that are not queued yet.
+    void startNext(size_t position, bool fullHeld, size_t resampledHeld);
+    // The images printJob or printPage prints, in print order.
+    void setOrder(PrintJob& job, int onlyPage);
     bool pipelined() const;
     // The worker that reads ahead, or none when printing on one thread.
     std::unique_ptr<ImagePrefetch> makePrefetch() const;
@@ -116,6 +121,9 @@ private:
     int threads_ = 0;
     bool printingJob_ = false;                // printPage runs within printJob
     std::unique_ptr<ImagePrefetch> prefetch_; // while a pipelined print runs
+    std::vector<const ImageEntry*> order_;    // what is printed, in order
+    std::vector<size_t> pageStart_;           // position in order_ of each page's first image
+    size_t queuedUpTo_ = 0;                   // positions below this were queued or printed
     int imagesDone_ = 0;
     int imagesOnPage_ = 1;
     bool cancelled_ = false;

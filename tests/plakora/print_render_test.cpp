@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <numeric>
+#include <thread>
 
 #include "plakora/print/print_job.h"
 #include "plakora/print/print_renderer.h"
@@ -613,7 +614,12 @@ TEST_F(PrintPipeline, ReadingAheadPrintsWhatOneThreadPrints) {
         EXPECT_TRUE(one.printed);
         EXPECT_EQ(one.messages, std::vector<int>{kStrFileMissing});
         EXPECT_EQ(one.failedImages, std::vector<std::string>{photos[4]});
-        for (int threads : {2, method == kResizeLinear ? 0 : 2}) {
+        // Two threads read one image ahead, four read two at once.
+        std::vector<int> threadCounts{2, 4};
+        if (method == kResizeLinear) {
+            threadCounts.push_back(0);
+        }
+        for (int threads : threadCounts) {
             SCOPED_TRACE(threads);
             const PrintTrace ahead = print(threads, method, 0);
             EXPECT_EQ(ahead.calls, one.calls);
@@ -639,11 +645,99 @@ TEST_F(PrintPipeline, CancelAnywhereEndsAsWithOneThread) {
         SCOPED_TRACE(at);
         const PrintTrace one = print(1, kResizeLinear, at);
         EXPECT_TRUE(one.cancelled);
-        const PrintTrace ahead = print(2, kResizeLinear, at);
-        EXPECT_EQ(ahead.calls, one.calls);
-        EXPECT_EQ(ahead.entries, one.entries);
-        EXPECT_EQ(ahead.progress, one.progress);
-        EXPECT_TRUE(ahead == one);
+        for (int threads : {2, 4}) {
+            SCOPED_TRACE(threads);
+            const PrintTrace ahead = print(threads, kResizeLinear, at);
+            EXPECT_EQ(ahead.calls, one.calls);
+            EXPECT_EQ(ahead.entries, one.entries);
+            EXPECT_EQ(ahead.progress, one.progress);
+            EXPECT_TRUE(ahead == one);
+        }
+    }
+}
+
+// The workers read JPEG files without the image library's lock: several
+// threads at once get what the library's own read gives, turned or not,
+// upright and in any colour model, and every other file (another format, a
+// file the direct decoder refuses) is left to the library's read.
+TEST_F(PrintPipeline, JpegFilesAreReadOnSeveralThreadsAtOnce) {
+    const std::string cmyk = dir.file("cmyk.jpg");
+    ASSERT_EQ(ts::runProcess({"convert", "-size", "40x30", "gradient:#ff0000-#0000ff",
+                              "-colorspace", "CMYK", "JPG:" + cmyk})
+                  .exitCode,
+              0);
+    // Stored sideways: both reads put it upright before they turn it.
+    const std::string sideways = dir.file("sideways.jpg");
+    std::filesystem::copy_file(photos[0], sideways);
+    ASSERT_EQ(
+        ts::runProcess({"exiftool", "-q", "-overwrite_original", "-n", "-Orientation=6", sideways})
+            .exitCode,
+        0);
+    // Cut short: refused by the direct decoder (and by the library).
+    std::vector<uint8_t> bytes = ts::readFile(photos[1]);
+    bytes.resize(bytes.size() / 2);
+    const std::string cut = dir.file("cut.jpg");
+    ASSERT_TRUE(ts::writeFile(cut, bytes));
+
+    struct Read {
+        std::string path;
+        int turns;
+        std::vector<uint8_t> bytes; // what ReadImageTurned gives; empty: not read directly
+        int width = 0, height = 0;
+    };
+    const std::pair<std::string, bool> files[] = {
+        {photos[0], true}, {photos[1], true},  {photos[5], true}, {sideways, true},
+        {cmyk, true},      {photos[2], false}, {cut, false},
+    };
+    std::vector<Read> reads;
+    for (const auto& [path, direct] : files) {
+        for (int turns = 0; turns < 4; ++turns) {
+            Read r{path, turns, {}};
+            if (direct) {
+                DibInfo info{};
+                DibBits* bits = nullptr;
+                ASSERT_TRUE(ReadImageTurned(path.c_str(), turns, &info.header, &bits));
+                r.width = info.header.biWidth;
+                r.height = info.header.biHeight;
+                r.bytes.assign(bits, bits + dibImageBytes(r.width, r.height, 24));
+                FreeImageBits(bits);
+            }
+            reads.push_back(std::move(r));
+        }
+    }
+    std::vector<std::string> problems[4];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 2; ++round) {
+                for (size_t i = 0; i < reads.size(); ++i) {
+                    const Read& r = reads[(i + t * 5) % reads.size()];
+                    DibInfo info{};
+                    auto* untouched = reinterpret_cast<DibBits*>(0x1234);
+                    DibBits* bits = untouched;
+                    const bool read =
+                        ReadImageTurnedDirect(r.path.c_str(), r.turns, &info.header, &bits);
+                    const std::string what = r.path + " turned " + std::to_string(r.turns);
+                    if (read != !r.bytes.empty()) {
+                        problems[t].push_back(what + (read ? ": read" : ": not read"));
+                    } else if (!read && bits != untouched) {
+                        problems[t].push_back(what + ": outputs changed");
+                    } else if (read) {
+                        if (info.header.biWidth != r.width || info.header.biHeight != r.height ||
+                            std::memcmp(bits, r.bytes.data(), r.bytes.size()) != 0) {
+                            problems[t].push_back(what + ": other pixels");
+                        }
+                        FreeImageBits(bits);
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (const auto& p : problems) {
+        EXPECT_TRUE(p.empty()) << p.front();
     }
 }
 
