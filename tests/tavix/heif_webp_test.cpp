@@ -7,6 +7,7 @@
 #include <IL/il.h>
 #include <cstring>
 #include <filesystem>
+#include <libheif/heif.h>
 #include <string>
 
 #include "tavix/formats.h"
@@ -321,6 +322,74 @@ TEST_F(HeifWebp, HandsOnAlphaProfileAndExif) {
     const size_t bottomLeft = static_cast<size_t>(31 * 20) * 3;
     EXPECT_GT(std::min({read.rgb[bottomLeft], read.rgb[bottomLeft + 1], read.rgb[bottomLeft + 2]}),
               235);
+}
+
+// A HEIF picture stored sideways carries its turn in the file's own
+// transformation (irot), which libheif applies; the EXIF orientation a camera
+// left beside it says the same and must not turn it a second time. Made with
+// libheif's encoder: the encoders here write no turn of their own.
+TEST_F(HeifWebp, AHeifPictureIsTurnedOnceByItsOwnTransformation) {
+    constexpr int kWidth = 60, kHeight = 30;
+    heif_image* image = nullptr;
+    ASSERT_EQ(
+        heif_image_create(kWidth, kHeight, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image)
+            .code,
+        heif_error_Ok);
+    ASSERT_EQ(heif_image_add_plane(image, heif_channel_interleaved, kWidth, kHeight, 8).code,
+              heif_error_Ok);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    // Red on the left half, blue on the right.
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            uint8_t* p = plane + y * stride + 3 * x;
+            p[0] = x < kWidth / 2 ? 220 : 20;
+            p[1] = 30;
+            p[2] = x < kWidth / 2 ? 20 : 220;
+        }
+    }
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    ASSERT_EQ(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code,
+              heif_error_Ok);
+    heif_encoder_set_lossy_quality(encoder, 90);
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = heif_orientation_rotate_90_cw;
+    heif_image_handle* handle = nullptr;
+    ASSERT_EQ(heif_context_encode_image(context, image, encoder, options, &handle).code,
+              heif_error_Ok);
+    // EXIF as a HEIF file holds it: the offset of the TIFF header, then the
+    // block, whose orientation is 6.
+    const std::string exif =
+        std::string("\0\0\0\0MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 26) +
+        std::string(4, '\0');
+    ASSERT_EQ(
+        heif_context_add_exif_metadata(context, handle, exif.data(), static_cast<int>(exif.size()))
+            .code,
+        heif_error_Ok);
+    const std::string file = dir.file("sideways.heic");
+    ASSERT_EQ(heif_context_write_to_file(context, file.c_str()).code, heif_error_Ok);
+    heif_image_handle_release(handle);
+    heif_encoding_options_free(options);
+    heif_encoder_release(encoder);
+    heif_context_free(context);
+    heif_image_release(image);
+
+    // Turned once clockwise: the left half is now on top.
+    const Picture read = readWithTavix(file);
+    ASSERT_EQ(read.width, kHeight);
+    ASSERT_EQ(read.height, kWidth);
+    EXPECT_GT(read.rgb[0], 150);                                                 // top left: red
+    EXPECT_GT(read.rgb[static_cast<size_t>(kWidth - 1) * kHeight * 3 + 2], 150); // bottom: blue
+    // The full size a thumbnail reports is the picture's as shown.
+    DibHeader header{};
+    std::vector<uint8_t> buffer(dibImageBytes(20, 20, 24));
+    int32_t full[2] = {};
+    ASSERT_TRUE(GetThumbnailEx(file.c_str(), 20, 20, &header, buffer.data(), full, nullptr, true));
+    EXPECT_EQ(full[0], kHeight);
+    EXPECT_EQ(full[1], kWidth);
+    EXPECT_EQ(header.biWidth, 10);
+    EXPECT_EQ(header.biHeight, 20);
 }
 
 // Damaged files are refused without harm, and so are files whose declared
