@@ -148,6 +148,13 @@ bool loadWebp(const uint8_t* data, size_t size, int largest, FullSize& full,
             config.options.use_scaling = 1;
             config.options.scaled_width = out.width;
             config.options.scaled_height = out.height;
+            // Reduced to half or less, as for thumbnails, the picture shows
+            // nothing of the in-loop filter: skipping it saves a good part of
+            // the decoding, as the reduced JPEG decoding skips its smoothing.
+            if (2 * std::max(out.width, out.height) <= std::max(width, height)) {
+                config.options.bypass_filtering = 1;
+                config.options.no_fancy_upsampling = 1;
+            }
         }
         const VP8StatusCode status = WebPDecode(data, size, &config);
         WebPFreeDecBuffer(&config.output);
