@@ -421,16 +421,6 @@ bool AutoArranger::someExtentHolds(bool across, size_t placed, int32_t maxRight,
     // stretch that runs on from x0 to the extent's right edge R fill at most
     // the longest sum of their widths within R - x0; along a line below the
     // placed cells, at most the longest within R.
-    const auto holds = [&](int64_t extentRight) {
-        const int64_t extentBottom = std::min<int64_t>(costCap_ - extentRight, height);
-        const int32_t r = static_cast<int32_t>(extentRight);
-        int64_t need = totalCellArea_ + closedWaste + (extentBottom - bottom) * (r - filled(r));
-        for (const OpenStretch& o : openStretches) {
-            const int32_t length = r - o.start;
-            need += std::max<int64_t>(length - filled(length), o.dead) * o.size;
-        }
-        return extentRight * extentBottom >= need;
-    };
     if (lo > hi) {
         return false;
     }
@@ -442,6 +432,26 @@ bool AutoArranger::someExtentHolds(bool across, size_t placed, int32_t maxRight,
     for (const OpenStretch& o : openStretches) {
         least += o.dead * o.size;
     }
+    // An open stretch leaves empty the most of its empty boxes and of what
+    // the later cells cannot fill of it up to R; the shares only add up, so
+    // the count ends once it is past the room.
+    const auto holds = [&](int64_t extentRight) {
+        const int64_t extentBottom = std::min<int64_t>(costCap_ - extentRight, height);
+        const int64_t space = extentRight * extentBottom;
+        const int32_t r = static_cast<int32_t>(extentRight);
+        int64_t need = least + (extentBottom - bottom) * (r - filled(r));
+        if (need > space) {
+            return false;
+        }
+        for (const OpenStretch& o : openStretches) {
+            const int32_t length = r - o.start;
+            need += std::max<int64_t>(length - filled(length) - o.dead, 0) * o.size;
+            if (need > space) {
+                return false;
+            }
+        }
+        return true;
+    };
     const auto room = [&](int64_t extentRight) {
         return extentRight * std::min<int64_t>(costCap_ - extentRight, height);
     };
