@@ -65,10 +65,11 @@ std::unique_ptr<ImagePrefetch> PrintRenderer::makePrefetch() const {
     if (!pipelined()) {
         return nullptr;
     }
-    const int threads = threads_ > 0 ? threads_ : usablePrintThreads();
     try {
+        // Two images at once even on two processors: reading a photograph
+        // waits on memory as much as on the processor.
         return std::make_unique<ImagePrefetch>(PrepareSettings{metrics_, resizeBuffer_, method_},
-                                               threads >= 3 ? 2 : 1);
+                                               2);
     } catch (const std::exception&) {
         // No thread to be had: every image is printed on this one.
         return nullptr;

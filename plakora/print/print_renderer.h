@@ -45,10 +45,10 @@ struct PrintOptions {
     int resizeMethod = 1;      // 0 nearest, 1 linear, 2 prediction
     uint64_t memoryBudget = 0; // PrinterSetup::MemoryBudget of the job
     // 1: every image is read, resampled and drawn in turn on the calling
-    // thread. Otherwise (0: as many as the process may run on) the next image
-    // is read and resampled on a worker thread while the current one is
-    // drawn, and with three threads or more the two next images, each on a
-    // worker of its own; the pages, the progress and the outcome are the same.
+    // thread. Otherwise (0: as many as the process may run on) the next
+    // two images are read and resampled on worker threads, one each, while
+    // the current one is drawn; the pages, the progress and the outcome are
+    // the same.
     int threads = 0;
 };
 

@@ -614,7 +614,7 @@ TEST_F(PrintPipeline, ReadingAheadPrintsWhatOneThreadPrints) {
         EXPECT_TRUE(one.printed);
         EXPECT_EQ(one.messages, std::vector<int>{kStrFileMissing});
         EXPECT_EQ(one.failedImages, std::vector<std::string>{photos[4]});
-        // Two threads read one image ahead, four read two at once.
+        // Two images are read ahead at once, on two processors or more.
         std::vector<int> threadCounts{2, 4};
         if (method == kResizeLinear) {
             threadCounts.push_back(0);

@@ -58,9 +58,11 @@ struct PrintOutcome {
     std::vector<platform::Message> messages;
 };
 
-// Prints the two-page job on the printer the factory opens.
+// Prints the two-page job on the printer the factory opens, with the
+// renderer's threads (PrintOptions::threads).
 inline PrintOutcome printTwoPages(const testing_support::TempDir& dir,
-                                  std::function<std::unique_ptr<platform::PrintDevice>()> open) {
+                                  std::function<std::unique_ptr<platform::PrintDevice>()> open,
+                                  int threads = 0) {
     static const bool initialised = InitDllData();
     EXPECT_TRUE(initialised);
     PrintOutcome outcome;
@@ -99,7 +101,12 @@ inline PrintOutcome printTwoPages(const testing_support::TempDir& dir,
         job.insert(e);
     }
     plakora::PrintRenderer renderer(setup);
-    outcome.result = renderer.printJob(job, 100, kResizeLinear, setup);
+    plakora::PrintOptions options;
+    options.quality = 100;
+    options.resizeMethod = kResizeLinear;
+    options.memoryBudget = setup.MemoryBudget(job);
+    options.threads = threads;
+    outcome.result = renderer.printJob(job, options);
     outcome.messages = messages.messages();
     return outcome;
 }

@@ -421,8 +421,8 @@ TEST(PdfPrinter, PicturesAreEmbeddedAsJpegAtTheChosenQuality) {
         writer.setQuality(94);
         ASSERT_TRUE(writer.write(image));
     }
-    const double qtPsnr = testing_support::psnr(
-        testing_support::decodeWithImageMagick(qtJpeg).rgb, source);
+    const double qtPsnr =
+        testing_support::psnr(testing_support::decodeWithImageMagick(qtJpeg).rgb, source);
 
     struct Case {
         int quality; // 0: the default
@@ -506,6 +506,39 @@ TEST(JpegBands, TheSameBytesWhateverTheThreads) {
         EXPECT_EQ(layout[i].first + layout[i].second,
                   layout[i + 1].first + platform::kBandOverlapRows);
     EXPECT_EQ(layout.back().first + layout.back().second, photo.height());
+}
+
+// The same job printed on one thread and read ahead on several gives the PDF
+// the very same pictures, compressed band for band alike.
+TEST(PdfPrinter, PicturesAreTheSameWhateverTheThreads) {
+    TempDir dir;
+    std::vector<std::vector<uint8_t>> jpegs[2];
+    for (int run = 0; run < 2; ++run) {
+        const int threads = run == 0 ? 1 : 4;
+        SCOPED_TRACE(threads);
+        const std::string pdf = dir.file(run == 0 ? "one.pdf" : "several.pdf");
+        const auto outcome = job_fixture::printTwoPages(
+            dir,
+            [&] {
+                platform::PrinterOptions options;
+                options.pdfOutputPath = pdf;
+                return Printers::open(Printers::kPdfPrinterName, options);
+            },
+            threads);
+        ASSERT_TRUE(outcome.setUp);
+        ASSERT_TRUE(outcome.result.ok());
+        const std::string folder = dir.file(run == 0 ? "one" : "several");
+        std::filesystem::create_directory(folder);
+        ASSERT_EQ(runProcess({"pdfimages", "-j", pdf, folder + "/img"}).exitCode, 0);
+        std::vector<std::string> names = folderEntries(folder);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            EXPECT_EQ(std::filesystem::path(name).extension(), ".jpg") << name;
+            jpegs[run].push_back(testing_support::readFile(folder + "/" + name));
+        }
+    }
+    ASSERT_GT(jpegs[0].size(), 3u); // the larger pictures are in bands
+    EXPECT_TRUE(jpegs[0] == jpegs[1]);
 }
 
 TEST(Printers, ThePdfPrinterIsAlwaysThereAndTheDefaultWithoutOthers) {
