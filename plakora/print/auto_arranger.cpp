@@ -536,6 +536,11 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     // may end at the first row that takes a total past its bound.
     const int64_t insideSlack = room - totalCellArea_;
     const int64_t anywhereSlack = area_ - totalCellArea_;
+    // The quick count's share of each row, and of the rows the full count
+    // below has not come to yet: as no row's share in it is less, the full
+    // count may end as soon as what it has plus that is past the bound.
+    std::array<int64_t, 64> quickInside, quickAnywhere;
+    int64_t insideAhead = 0, anywhereAhead = 0;
     {
         int64_t inside = 0, anywhere = 0;
         const uint64_t allColumns = bitsFrom(0, columns);
@@ -557,16 +562,21 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                 free &= end >= 64 ? 0 : ~uint64_t{0} << end;
             }
             fill = std::min<int64_t>(fill, filledAcross(placed, static_cast<int32_t>(length)));
-            anywhere += (length - fill) * height;
+            quickAnywhere[r] = (length - fill) * height;
+            anywhere += quickAnywhere[r];
+            quickInside[r] = 0;
             if (gridYs_[r] < maxBottom) {
                 closedFill = std::min<int64_t>(
                     closedFill, filledAcross(placed, static_cast<int32_t>(closedLength)));
-                inside += (closedLength - closedFill) * height;
+                quickInside[r] = (closedLength - closedFill) * height;
+                inside += quickInside[r];
             }
             if (inside > insideSlack || anywhere > anywhereSlack) {
                 return Waste::tooMuch;
             }
         }
+        insideAhead = inside;
+        anywhereAhead = anywhere;
     }
     // A later cell covering a free box spans the free stretch of the box's
     // row, at least as wide as the cell, and that of its column, at least as
@@ -720,7 +730,10 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             gainInside[r] = 0;
         }
         // Both totals only grow row by row.
-        if (insideAcross > insideSlack || anywhereAcross > anywhereSlack) {
+        insideAhead -= quickInside[r];
+        anywhereAhead -= quickAnywhere[r];
+        if (insideAcross + insideAhead > insideSlack ||
+            anywhereAcross + anywhereAhead > anywhereSlack) {
             return Waste::tooMuch;
         }
     }
