@@ -10,8 +10,12 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
 #include "picture_checks.h"
+#include "tavix/colour_profile.h"
+#include "tavix/jpeg_whole.h"
+#include "tavix/metadata_reading.h"
 #include "tavix/tavix.h"
 #include "test_support.h"
 
@@ -294,6 +298,57 @@ TEST_F(Colour, TransparencyIsLaidOverWhite) {
         // A box larger than the picture, unscaled: the same pixels.
         EXPECT_LE(pc::largestDeltaE(pc::thumbnail(file(name), 64, false).picture, reference), 0.5)
             << name << ", thumbnail";
+    }
+}
+
+TEST_F(Colour, ConversionsAreSharedByThreadsAtOnce) {
+    // JPEG files may be decoded on several threads; their conversions come
+    // from one cache, which these threads also churn with profiles that
+    // differ in their ID bytes only, so that entries are dropped while others
+    // still convert through them.
+    const std::vector<uint8_t> bytes = ts::readFile(file("wide.jpg"));
+    const tavix::PictureMetadata metadata = tavix::readJpegMetadata(bytes.data(), bytes.size());
+    ASSERT_FALSE(metadata.icc.empty());
+    auto decode = [&](std::vector<uint8_t>& out) {
+        DibHeader header{};
+        DibBits* bits = nullptr;
+        if (tavix::decodeJpegWhole(bytes.data(), bytes.size(), tavix::Placement{}, metadata.icc,
+                                   &header, &bits)) {
+            out.assign(bits, bits + dibImageBytes(header.biWidth, header.biHeight, 24));
+            std::free(bits);
+        }
+    };
+    std::vector<uint8_t> alone;
+    decode(alone);
+    ASSERT_FALSE(alone.empty());
+    constexpr int kThreads = 4;
+    std::vector<std::vector<uint8_t>> results(kThreads);
+    std::vector<int> made(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 2; ++round) {
+                decode(results[t]);
+                for (int k = 0; k < 6; ++k) {
+                    std::vector<uint8_t> variant = metadata.icc;
+                    variant[84] = static_cast<uint8_t>(1 + t * 6 + k);
+                    uint8_t pixel[3] = {0, 255, 0};
+                    const auto conversion = tavix::conversionToSrgb(
+                        variant, tavix::PixelLayout::Rgb, tavix::PixelLayout::Rgb);
+                    if (conversion) {
+                        conversion->convert(pixel, pixel, 1);
+                        ++made[t];
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_TRUE(results[t] == alone) << "thread " << t;
+        EXPECT_EQ(made[t], 12) << "thread " << t;
     }
 }
 
