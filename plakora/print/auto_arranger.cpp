@@ -754,6 +754,11 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         return Waste::tooMuch;
     }
     closedWaste_[0] = closedAcross;
+    // A later cell that has no place left ends the branch as well; where that
+    // is so, it mostly costs less to find than the count down the columns.
+    if (!laterCellsFit(k, maxRight, maxBottom, costCap_)) {
+        return Waste::tooMuch;
+    }
     int64_t insideDown = 0, anywhereDown = 0, closedDown = 0;
     anywhereWithout = insideWithout = 0;
     openStretches_[1].clear();
@@ -1021,8 +1026,7 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
         // The dearer tests last.
         if (waste == Waste::tooMuch ||
             (waste == Waste::bearable &&
-             (!laterCellsFit(k, maxRight, maxBottom, costCap_) ||
-              !someExtentHolds(true, static_cast<size_t>(k) + 1, maxRight, maxBottom) ||
+             (!someExtentHolds(true, static_cast<size_t>(k) + 1, maxRight, maxBottom) ||
               !someExtentHolds(false, static_cast<size_t>(k) + 1, maxRight, maxBottom)))) {
             continue;
         }

@@ -218,9 +218,9 @@ private:
     // Whether the space that no layout completing cells 0..k where they are
     // can cover leaves too little for the cells: within their extent, of the
     // room an extent within the cost cap can have, or in the whole area.
+    // Too much as well when a later cell has no place left (laterCellsFit).
     // Unknown when the cells are too many for the grid it works on. When
-    // bearable, it leaves the grid for laterCellsFit and the free stretches
-    // for someExtentHolds.
+    // bearable, it leaves the free stretches for someExtentHolds.
     enum class Waste { unknown, tooMuch, bearable };
     Waste wastedSpace(int k, int32_t maxRight, int32_t maxBottom, int64_t room);
     // Whether every cell after k fits somewhere beside cells 0..k, as the
