@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "tavix/jpeg_reduced.h"
 #include "tavix/limits.h"
 
 namespace tavix {
@@ -134,16 +135,107 @@ void readMetadata(const heif_image_handle* handle, PictureMetadata& metadata) {
     }
 }
 
-// Decodes the picture behind the handle into the bound library image.
-bool decodeInto(const heif_image_handle* handle) {
-    const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+std::unique_ptr<heif_decoding_options, OptionsDeleter> decodingOptions() {
     std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
-    if (!options) {
+    if (options) {
+        options->convert_hdr_to_8bit = 1;
+    }
+    return options;
+}
+
+bool makeImage(int width, int height, int channels) {
+    if (!ilTexImage(static_cast<ILuint>(width), static_cast<ILuint>(height), 1,
+                    static_cast<ILubyte>(channels), channels == 4 ? IL_RGBA : IL_RGB,
+                    IL_UNSIGNED_BYTE, nullptr)) {
         return false;
     }
-    options->convert_hdr_to_8bit = 1;
+    ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
+    return ilGetData() != nullptr;
+}
+
+// Decodes the picture behind the handle as planes of 8-bit R, G, B (and A),
+// the cheapest of libheif's conversions, and interleaves them into the bound
+// library image, each reduction x reduction block averaged into one pixel
+// (the last ones of a row or column may be partial).
+enum class Planar { Done, Failed, NotGiven };
+Planar decodePlanar(const heif_image_handle* handle, int reduction) {
+    const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    const auto options = decodingOptions();
     heif_image* raw = nullptr;
-    if (!ok(heif_decode_image(handle, &raw, heif_colorspace_RGB,
+    if (!options ||
+        !ok(heif_decode_image(handle, &raw, heif_colorspace_RGB, heif_chroma_444, options.get()))) {
+        heif_image_release(raw);
+        return Planar::Failed;
+    }
+    Image image(raw);
+    const int width = heif_image_handle_get_width(handle);
+    const int height = heif_image_handle_get_height(handle);
+    const heif_channel kChannels[4] = {heif_channel_R, heif_channel_G, heif_channel_B,
+                                       heif_channel_Alpha};
+    const int channels = alpha ? 4 : 3;
+    const uint8_t* planes[4] = {};
+    size_t strides[4] = {};
+    for (int c = 0; c < channels; ++c) {
+        int stride = 0;
+        planes[c] = heif_image_get_plane_readonly(raw, kChannels[c], &stride);
+        if (!planes[c] || stride < width || heif_image_get_width(raw, kChannels[c]) != width ||
+            heif_image_get_height(raw, kChannels[c]) != height ||
+            heif_image_get_bits_per_pixel_range(raw, kChannels[c]) != 8) {
+            return Planar::NotGiven;
+        }
+        strides[c] = static_cast<size_t>(stride);
+    }
+    const int outWidth = (width + reduction - 1) / reduction;
+    const int outHeight = (height + reduction - 1) / reduction;
+    if (!makeImage(outWidth, outHeight, channels)) {
+        return Planar::Failed;
+    }
+    ILubyte* out = ilGetData();
+    const size_t outRow = static_cast<size_t>(outWidth) * static_cast<size_t>(channels);
+    if (reduction == 1) {
+        for (int y = 0; y < height; ++y) {
+            ILubyte* row = out + static_cast<size_t>(y) * outRow;
+            for (int c = 0; c < channels; ++c) {
+                const uint8_t* in = planes[c] + static_cast<size_t>(y) * strides[c];
+                for (int x = 0; x < width; ++x) {
+                    row[static_cast<size_t>(x) * channels + c] = in[x];
+                }
+            }
+        }
+        return Planar::Done;
+    }
+    std::vector<uint32_t> sums(static_cast<size_t>(outWidth));
+    for (int oy = 0; oy < outHeight; ++oy) {
+        const int top = oy * reduction;
+        const int rows = std::min(reduction, height - top);
+        ILubyte* row = out + static_cast<size_t>(oy) * outRow;
+        for (int c = 0; c < channels; ++c) {
+            std::fill(sums.begin(), sums.end(), 0u);
+            for (int y = top; y < top + rows; ++y) {
+                const uint8_t* in = planes[c] + static_cast<size_t>(y) * strides[c];
+                for (int x = 0; x < width; ++x) {
+                    sums[static_cast<size_t>(x / reduction)] += in[x];
+                }
+            }
+            for (int ox = 0; ox < outWidth; ++ox) {
+                const int columns = std::min(reduction, width - ox * reduction);
+                const uint32_t count = static_cast<uint32_t>(rows * columns);
+                row[static_cast<size_t>(ox) * channels + c] =
+                    static_cast<ILubyte>((sums[static_cast<size_t>(ox)] + count / 2) / count);
+            }
+        }
+    }
+    return Planar::Done;
+}
+
+// Decodes the picture behind the handle as interleaved 8-bit samples into the
+// bound library image.
+bool decodeInterleaved(const heif_image_handle* handle) {
+    const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    const auto options = decodingOptions();
+    heif_image* raw = nullptr;
+    if (!options ||
+        !ok(heif_decode_image(handle, &raw, heif_colorspace_RGB,
                               alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
                               options.get()))) {
         heif_image_release(raw);
@@ -161,19 +253,11 @@ bool decodeInto(const heif_image_handle* handle) {
     if (!pixels || width != heif_image_handle_get_width(handle) ||
         height != heif_image_handle_get_height(handle) || stride < 0 ||
         static_cast<size_t>(stride) < rowBytes ||
-        heif_image_get_bits_per_pixel_range(raw, heif_channel_interleaved) != 8) {
+        heif_image_get_bits_per_pixel_range(raw, heif_channel_interleaved) != 8 ||
+        !makeImage(width, height, channels)) {
         return false;
     }
-    if (!ilTexImage(static_cast<ILuint>(width), static_cast<ILuint>(height), 1,
-                    static_cast<ILubyte>(channels), alpha ? IL_RGBA : IL_RGB, IL_UNSIGNED_BYTE,
-                    nullptr)) {
-        return false;
-    }
-    ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
     ILubyte* out = ilGetData();
-    if (!out) {
-        return false;
-    }
     for (int y = 0; y < height; ++y) {
         std::memcpy(out + static_cast<size_t>(y) * rowBytes,
                     pixels + static_cast<size_t>(y) * static_cast<size_t>(stride), rowBytes);
@@ -206,7 +290,15 @@ bool loadHeif(const uint8_t* data, size_t size, int largest, FullSize& full,
         return false;
     }
     Handle thumbnail = largest > 0 ? thumbnailFor(primary.get(), largest) : nullptr;
-    if (!decodeInto(thumbnail ? thumbnail.get() : primary.get())) {
+    const heif_image_handle* picture = thumbnail ? thumbnail.get() : primary.get();
+    // A thumbnail load takes the picture reduced by whole blocks, as far as it
+    // still covers the box, as the reduced JPEG decoding does.
+    const int reduction = largest > 0
+                              ? jpegScaleDenominator(heif_image_handle_get_width(picture),
+                                                     heif_image_handle_get_height(picture), largest)
+                              : 1;
+    const Planar planar = decodePlanar(picture, reduction);
+    if (planar == Planar::Failed || (planar == Planar::NotGiven && !decodeInterleaved(picture))) {
         return false;
     }
     full.width = heif_image_handle_get_width(primary.get());

@@ -190,10 +190,11 @@ TEST_F(HeifWebp, TellsTheFormatsFromTheirFirstBytes) {
 }
 
 // Thumbnails: WebP pictures are decoded already scaled to the box, HEIF files
-// take an embedded thumbnail that covers it; the full size reported is the
+// take an embedded thumbnail that covers it, or the picture reduced by whole
+// blocks as far as it still covers it; the full size reported is the
 // picture's.
 TEST_F(HeifWebp, ThumbnailsDecodeReducedAndReportTheFullSize) {
-    const std::string png = sourcePng(dir, "large", 900, 600);
+    const std::string png = sourcePng(dir, "large", 901, 601);
     const std::string webp = dir.file("large.webp");
     const std::string heic = dir.file("large.heic");
     ASSERT_TRUE(encode({"cwebp", "-quiet", "-q", "85", png, "-o", webp}));
@@ -208,8 +209,8 @@ TEST_F(HeifWebp, ThumbnailsDecodeReducedAndReportTheFullSize) {
                                    &bitsPerPixel, false));
         EXPECT_EQ(header.biWidth, 400);
         EXPECT_EQ(header.biHeight, 267);
-        EXPECT_EQ(full[0], 900);
-        EXPECT_EQ(full[1], 600);
+        EXPECT_EQ(full[0], 901);
+        EXPECT_EQ(full[1], 601);
         EXPECT_EQ(bitsPerPixel, 24);
         // Against ImageMagick's reduction of the same file.
         const std::string reference = dir.file("reference.ppm");
@@ -228,7 +229,8 @@ TEST_F(HeifWebp, ThumbnailsDecodeReducedAndReportTheFullSize) {
         EXPECT_NE(icon, nullptr);
         platform::destroyIcon(icon);
     }
-    // What was decoded for a 71-pixel tile and for a 400-pixel preview.
+    // What was decoded for a 71-pixel tile and for a 400-pixel preview (odd
+    // sides: the last blocks of a reduced HEIF picture are partial).
     const std::vector<uint8_t> webpBytes = ts::readFile(webp);
     const std::vector<uint8_t> heicBytes = ts::readFile(heic);
     struct Case {
@@ -238,9 +240,9 @@ TEST_F(HeifWebp, ThumbnailsDecodeReducedAndReportTheFullSize) {
         int decodedWidth;
     };
     const Case cases[] = {
-        {&webpBytes, false, 71, 71},    {&webpBytes, false, 400, 400}, {&webpBytes, false, 0, 900},
-        {&webpBytes, false, 2000, 900}, {&heicBytes, true, 71, 200},   {&heicBytes, true, 200, 200},
-        {&heicBytes, true, 201, 900},   {&heicBytes, true, 0, 900},
+        {&webpBytes, false, 71, 71},    {&webpBytes, false, 400, 400}, {&webpBytes, false, 0, 901},
+        {&webpBytes, false, 2000, 901}, {&heicBytes, true, 71, 200},   {&heicBytes, true, 200, 200},
+        {&heicBytes, true, 201, 226},   {&heicBytes, true, 400, 451},  {&heicBytes, true, 0, 901},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.heif ? "heic " : "webp ") << c.largest);
@@ -250,8 +252,17 @@ TEST_F(HeifWebp, ThumbnailsDecodeReducedAndReportTheFullSize) {
             c.heif ? tavix::loadHeif(c.bytes->data(), c.bytes->size(), c.largest, full, nullptr)
                    : tavix::loadWebp(c.bytes->data(), c.bytes->size(), c.largest, full, nullptr));
         EXPECT_EQ(ilGetInteger(IL_IMAGE_WIDTH), c.decodedWidth);
-        EXPECT_EQ(full.width, 900);
-        EXPECT_EQ(full.height, 600);
+        EXPECT_EQ(full.width, 901);
+        EXPECT_EQ(full.height, 601);
+        // The smooth picture's last column and row, averaged over what the
+        // file has of their blocks, match their neighbours.
+        const int w = ilGetInteger(IL_IMAGE_WIDTH);
+        const int h = ilGetInteger(IL_IMAGE_HEIGHT);
+        const int bpp = ilGetInteger(IL_IMAGE_BPP);
+        const ILubyte* pixels = ilGetData();
+        auto at = [&](int x, int y) { return pixels[(static_cast<size_t>(y) * w + x) * bpp + 1]; };
+        EXPECT_NEAR(at(w - 1, h / 2), at(w - 2, h / 2), 12);
+        EXPECT_NEAR(at(w / 2, h - 1), at(w / 2, h - 2), 12);
     }
 }
 
