@@ -30,8 +30,7 @@ bool ReadImageTurned(const char* path, int quarterTurns, DibHeader* header, DibB
     return tavix::readFileDib24(path, quarterTurns, header, bits);
 }
 
-bool ReadImageTurnedDirect(const char* path, int quarterTurns, DibHeader* header,
-                           DibBits** bits) {
+bool ReadImageTurnedDirect(const char* path, int quarterTurns, DibHeader* header, DibBits** bits) {
     if (!header || !bits) {
         return false;
     }

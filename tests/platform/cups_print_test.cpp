@@ -3,6 +3,10 @@
 // wrote read back.
 #include <gtest/gtest.h>
 
+#include <QPageLayout>
+#include <QPrinter>
+#include <QPrinterInfo>
+
 #include <algorithm>
 #include <sstream>
 
@@ -111,6 +115,82 @@ TEST_F(CupsPrint, ATwoPageJobThroughTheEngine) {
     EXPECT_TRUE(outcome.messages.empty()) << outcome.messages.front().text;
 
     expectTwoPagePdf(before);
+}
+
+// Pictures sit where they were drawn in the printer's dots, counted from the
+// corner of its printable area: one an inch square at that corner, one at the
+// far corner of the area, each found again on the page the queue printed.
+TEST_F(CupsPrint, PicturesSitInThePrintableAreaAsDrawn) {
+    auto device = platform::Printers::open(kQueue);
+    ASSERT_NE(device, nullptr);
+    const int dpi = device->dpiX();
+    ASSERT_EQ(device->dpiY(), dpi);
+    const auto square = [&](uint8_t r, uint8_t g, uint8_t b) {
+        testing_support::Dib dib = testing_support::makeDib(dpi, dpi, 24);
+        for (int y = 0; y < dpi; ++y) {
+            uint8_t* row = dib.rowFromTop(y);
+            for (int x = 0; x < dpi; ++x) {
+                row[3 * x] = b;
+                row[3 * x + 1] = g;
+                row[3 * x + 2] = r;
+            }
+        }
+        return dib;
+    };
+    const auto blue = square(20, 20, 230), red = square(230, 20, 20);
+    const int farX = device->printableWidth() - dpi, farY = device->printableHeight() - dpi;
+    ASSERT_TRUE(device->startDoc("quorvelle corners"));
+    ASSERT_TRUE(device->startPage());
+    ASSERT_TRUE(device->setDib(0, 0, blue.info.header, blue.bits.data()));
+    ASSERT_TRUE(device->setDib(farX, farY, red.info.header, red.bits.data()));
+    ASSERT_TRUE(device->endPage());
+    ASSERT_TRUE(device->endDoc());
+    std::string error;
+    const std::string pdf = cupsTestServer().waitForNewPdf(kQueue, kJobDeadline, &error);
+    ASSERT_FALSE(pdf.empty()) << error;
+
+    constexpr int kRender = 50; // dots per inch of the rendered page
+    testing_support::TempDir dir;
+    const std::string prefix = dir.file("page");
+    ASSERT_EQ(runProcess({"pdftoppm", "-r", std::to_string(kRender), "-singlefile", pdf, prefix})
+                  .exitCode,
+              0);
+    const auto page = testing_support::decodeWithImageMagick(prefix + ".ppm");
+    ASSERT_GT(page.width, 0);
+    struct Box {
+        int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    };
+    Box boxes[2];
+    for (int y = 0; y < page.height; ++y) {
+        for (int x = 0; x < page.width; ++x) {
+            const auto c = testing_support::pixelAt(page, x, y);
+            const int which = c.b > 150 && c.r < 100 ? 0 : c.r > 150 && c.b < 100 ? 1 : -1;
+            if (which < 0 || c.g > 100)
+                continue;
+            Box& b = boxes[which];
+            b.left = std::min(b.left, x);
+            b.top = std::min(b.top, y);
+            b.right = std::max(b.right, x + 1);
+            b.bottom = std::max(b.bottom, y + 1);
+        }
+    }
+    for (const Box& b : boxes) {
+        ASSERT_GE(b.right, 0) << "a picture is missing";
+        // An inch square on the rendered page.
+        EXPECT_NEAR(b.right - b.left, kRender, 2);
+        EXPECT_NEAR(b.bottom - b.top, kRender, 2);
+    }
+    // The far one lies the printable area's size from the first, less an inch.
+    EXPECT_NEAR(boxes[1].left - boxes[0].left, farX * kRender / dpi, 2);
+    EXPECT_NEAR(boxes[1].top - boxes[0].top, farY * kRender / dpi, 2);
+    // The first one at the corner of the printable area of the queue's paper.
+    const QRectF area =
+        QPrinter(QPrinterInfo::printerInfo(QString::fromLatin1(kQueue)), QPrinter::HighResolution)
+            .pageLayout()
+            .paintRect(QPageLayout::Inch);
+    EXPECT_NEAR(boxes[0].left, area.left() * kRender, 1.5);
+    EXPECT_NEAR(boxes[0].top, area.top() * kRender, 1.5);
+    EXPECT_LE(boxes[1].right, page.width);
 }
 
 TEST_F(CupsPrint, AnAbortedDocumentIsNeverQueued) {
