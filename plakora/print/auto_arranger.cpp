@@ -516,67 +516,138 @@ void AutoArranger::addOpenStretch(bool across, int32_t start, int32_t size, int6
     openStretches.push_back({start, size, dead});
 }
 
+namespace {
+
+// What a line across a row leaves empty, as the quick count of wastedSpace
+// has it: the free stretches' lengths less the longest sum of the later
+// cells' widths each holds, no less than all of them hold together; all
+// along, and in the stretches ended by a cell (closed).
+struct RowEmpty {
+    int64_t length = 0, fill = 0, closedLength = 0, closedFill = 0;
+    template <typename Filled>
+    void add(int32_t stretch, bool closed, const Filled& filled) {
+        if (stretch <= 0) {
+            return;
+        }
+        const int32_t f = filled(stretch);
+        length += stretch;
+        fill += f;
+        if (closed) {
+            closedLength += stretch;
+            closedFill += f;
+        }
+    }
+    template <typename Filled>
+    std::pair<int64_t, int64_t> empty(const Filled& filled) const {
+        return {length - std::min<int64_t>(fill, filled(static_cast<int32_t>(length))),
+                closedLength -
+                    std::min<int64_t>(closedFill, filled(static_cast<int32_t>(closedLength)))};
+    }
+};
+
+} // namespace
+
+void AutoArranger::countRows(Grid& grid, size_t from) const {
+    const size_t columns = grid.xs.size() - 1;
+    const size_t rows = grid.ys.size() - 1;
+    const uint64_t allColumns = bitsFrom(0, columns);
+    const auto filled = [this, from](int32_t n) { return filledAcross(from, n); };
+    grid.emptyAlong.resize(rows);
+    grid.emptyClosed.resize(rows);
+    grid.emptyAlongTotal = grid.emptyClosedTotal = 0;
+    for (size_t r = 0; r < rows; ++r) {
+        const uint64_t taken = grid.rows[r] | ~allColumns;
+        RowEmpty row;
+        for (uint64_t free = ~taken; free != 0;) {
+            const size_t start = static_cast<size_t>(std::countr_zero(free));
+            const size_t end = static_cast<size_t>(std::countr_zero(taken >> start)) + start;
+            row.add(grid.xs[std::min(end, columns)] - grid.xs[start], end < columns, filled);
+            free &= end >= 64 ? 0 : ~uint64_t{0} << end;
+        }
+        const auto [along, closed] = row.empty(filled);
+        const int64_t height = grid.ys[r + 1] - grid.ys[r];
+        grid.emptyAlong[r] = along;
+        grid.emptyClosed[r] = closed;
+        grid.emptyAlongTotal += along * height;
+        grid.emptyClosedTotal += closed * height;
+    }
+}
+
 AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t maxBottom,
                                               int64_t room) {
     const size_t placed = static_cast<size_t>(k) + 1;
     if (2 * placed + 1 > 64) {
         return Waste::unknown;
     }
-    // The grid of the cells before k is kept for the depth; cell k is added
-    // to it. The placed cells cut the area into a grid of columns and rows
-    // whose every box is either wholly taken or wholly free.
-    addCell(gridAt_[static_cast<size_t>(k)], cells_[static_cast<size_t>(k)], gridXs_, gridYs_,
-            rowBits_, columnBits_);
-    const size_t columns = gridXs_.size() - 1;
-    const size_t rows = gridYs_.size() - 1;
+    const Grid& before = gridAt_[static_cast<size_t>(k)];
+    const ArrangeCell& cell = cells_[static_cast<size_t>(k)];
+    const int64_t insideSlack = room - totalCellArea_;
+    const int64_t anywhereSlack = area_ - totalCellArea_;
     // Most branches that leave too much space empty show it already when the
     // rows' free stretches are taken as wholly coverable: the same count as
     // below without the boxes no later cell can reach, so never more than it.
-    // Every row adds a share of no less than 0 to either total, so the count
-    // may end at the first row that takes a total past its bound.
-    const int64_t insideSlack = room - totalCellArea_;
-    const int64_t anywhereSlack = area_ - totalCellArea_;
-    // The quick count's share of each row, and of the rows the full count
-    // below has not come to yet: as no row's share in it is less, the full
-    // count may end as soon as what it has plus that is past the bound.
-    std::array<int64_t, 64> quickInside, quickAnywhere;
-    int64_t insideAhead = 0, anywhereAhead = 0;
+    // Cell k changes it only in the rows it lies across, where it cuts the
+    // free stretch it lies in; the others keep their share in the grid of
+    // the cells before it. A row's share in the stretches ended by a cell
+    // counts within the cells' extent only, but the rows below the cells
+    // before k are wholly free, with no such stretch.
+    std::array<std::pair<int64_t, int64_t>, 64> cut;
     {
-        int64_t inside = 0, anywhere = 0;
-        const uint64_t allColumns = bitsFrom(0, columns);
-        for (size_t r = 0; r < rows; ++r) {
-            const int64_t height = gridYs_[r + 1] - gridYs_[r];
-            const uint64_t taken = rowBits_[r] | ~allColumns;
-            int64_t length = 0, fill = 0, closedLength = 0, closedFill = 0;
+        const size_t beforeColumns = before.xs.size() - 1;
+        const uint64_t allColumns = bitsFrom(0, beforeColumns);
+        const auto filled = [this, placed](int32_t n) { return filledAcross(placed, n); };
+        int64_t along = before.emptyAlongTotal, closed = before.emptyClosedTotal;
+        const size_t firstRow = static_cast<size_t>(
+            std::upper_bound(before.ys.begin(), before.ys.end(), cell.top) - before.ys.begin() - 1);
+        for (size_t r = firstRow; r + 1 < before.ys.size() && before.ys[r] < cell.bottom; ++r) {
+            const uint64_t taken = before.rows[r] | ~allColumns;
+            RowEmpty row;
             for (uint64_t free = ~taken; free != 0;) {
                 const size_t start = static_cast<size_t>(std::countr_zero(free));
                 const size_t end = static_cast<size_t>(std::countr_zero(taken >> start)) + start;
-                const int32_t stretch = gridXs_[std::min(end, columns)] - gridXs_[start];
-                const int32_t filled = filledAcross(placed, stretch);
-                length += stretch;
-                fill += filled;
-                if (end < columns) {
-                    closedLength += stretch;
-                    closedFill += filled;
-                }
                 free &= end >= 64 ? 0 : ~uint64_t{0} << end;
+                const int32_t x0 = before.xs[start];
+                const int32_t x1 = before.xs[std::min(end, beforeColumns)];
+                const bool closedEnd = end < beforeColumns;
+                if (x0 <= cell.left && cell.right <= x1) {
+                    row.add(cell.left - x0, true, filled);
+                    row.add(x1 - cell.right, closedEnd, filled);
+                } else {
+                    row.add(x1 - x0, closedEnd, filled);
+                }
             }
-            fill = std::min<int64_t>(fill, filledAcross(placed, static_cast<int32_t>(length)));
-            quickAnywhere[r] = (length - fill) * height;
-            anywhere += quickAnywhere[r];
-            quickInside[r] = 0;
-            if (gridYs_[r] < maxBottom) {
-                closedFill = std::min<int64_t>(
-                    closedFill, filledAcross(placed, static_cast<int32_t>(closedLength)));
-                quickInside[r] = (closedLength - closedFill) * height;
-                inside += quickInside[r];
-            }
-            if (inside > insideSlack || anywhere > anywhereSlack) {
-                return Waste::tooMuch;
-            }
+            cut[r] = row.empty(filled);
+            const int64_t overlap =
+                std::min(before.ys[r + 1], cell.bottom) - std::max(before.ys[r], cell.top);
+            along += (cut[r].first - before.emptyAlong[r]) * overlap;
+            closed += (cut[r].second - before.emptyClosed[r]) * overlap;
         }
-        insideAhead = inside;
-        anywhereAhead = anywhere;
+        if (closed > insideSlack || along > anywhereSlack) {
+            return Waste::tooMuch;
+        }
+    }
+    // The grid of the cells before k is kept for the depth; cell k is added
+    // to it. The placed cells cut the area into a grid of columns and rows
+    // whose every box is either wholly taken or wholly free.
+    addCell(before, cell, gridXs_, gridYs_, rowBits_, columnBits_);
+    const size_t columns = gridXs_.size() - 1;
+    const size_t rows = gridYs_.size() - 1;
+    // The quick count's share of each row of the new grid, and of the rows
+    // the full count below has not come to yet: as no row's share in it is
+    // less, the full count may end as soon as what it has plus that is past
+    // the bound. Each new row lies in one row of the grid before.
+    std::array<int64_t, 64> quickInside, quickAnywhere;
+    int64_t insideAhead = 0, anywhereAhead = 0;
+    for (size_t r = 0, old = 0; r < rows; ++r) {
+        while (before.ys[old + 1] <= gridYs_[r]) {
+            ++old;
+        }
+        const int64_t height = gridYs_[r + 1] - gridYs_[r];
+        const bool across = gridYs_[r] >= cell.top && gridYs_[r] < cell.bottom;
+        quickAnywhere[r] = (across ? cut[old].first : before.emptyAlong[old]) * height;
+        quickInside[r] = (across ? cut[old].second : before.emptyClosed[old]) * height;
+        anywhereAhead += quickAnywhere[r];
+        insideAhead += quickInside[r];
     }
     // A later cell covering a free box spans the free stretch of the box's
     // row, at least as wide as the cell, and that of its column, at least as
@@ -924,6 +995,7 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
             addCell(gridAt_[static_cast<size_t>(k - 1)], cells_[static_cast<size_t>(k - 1)],
                     grid.xs, grid.ys, grid.rows, grid.columns);
         }
+        countRows(grid, static_cast<size_t>(k) + 1);
     }
     // Resuming goes straight down the path to a known layout: on it, this
     // depth starts at the path's point, in the path's turn.

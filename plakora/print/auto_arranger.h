@@ -246,7 +246,15 @@ private:
     struct Grid {
         std::vector<int32_t> xs, ys;
         std::vector<uint64_t> rows, columns;
+        // For each row, what the quick count of wastedSpace leaves empty
+        // along a line through it, as the cells after the next one fill it:
+        // all along, and in the stretches ended by a cell; and both summed
+        // over the rows' heights.
+        std::vector<int64_t> emptyAlong, emptyClosed;
+        int64_t emptyAlongTotal = 0, emptyClosedTotal = 0;
     };
+    // Fills a grid's quick counts for the cells from index from on.
+    void countRows(Grid& grid, size_t from) const;
     std::vector<Grid> gridAt_;
     // Gives the lines and bits of the grid from with the cell added.
     static void addCell(const Grid& from, const ArrangeCell& c, std::vector<int32_t>& xs,
