@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "tavix/byte_order.h"
+#include "tavix/colour_profile.h"
 #include "tavix/dib_convert.h"
 #include "tavix/formats.h"
 #include "tavix/heif_reader.h"
@@ -189,14 +190,57 @@ void takePsdAlpha(const uint8_t* data, size_t size) {
     }
 }
 
+// The image library's JPEG loader hands a CMYK picture on as R, G, B, A
+// holding the file's C, M, Y, K: it becomes R, G, B here as the JPEG decoders
+// make it, through the file's CMYK profile or by the formula, the samples
+// inverted where the file has an Adobe marker. The profile is used up.
+bool takeJpegInk(const uint8_t* data, size_t size, PictureMetadata& metadata) {
+    if (ilGetInteger(IL_IMAGE_FORMAT) != IL_RGBA || ilGetInteger(IL_IMAGE_BPP) != 4 ||
+        ilGetInteger(IL_IMAGE_TYPE) != IL_UNSIGNED_BYTE || !ilGetData()) {
+        return true;
+    }
+    const ILuint width = static_cast<ILuint>(ilGetInteger(IL_IMAGE_WIDTH));
+    const ILuint height = static_cast<ILuint>(ilGetInteger(IL_IMAGE_HEIGHT));
+    const ILenum origin = static_cast<ILenum>(ilGetInteger(IL_IMAGE_ORIGIN));
+    const size_t pixels = static_cast<size_t>(width) * height;
+    const bool inverted = jpegHasAdobeMarker(data, size);
+    const auto conversion =
+        profileColourSpace(metadata.icc) == ProfileSpace::Cmyk
+            ? conversionToSrgb(metadata.icc, PixelLayout::Cmyk, PixelLayout::Rgb)
+            : nullptr;
+    metadata.icc.clear();
+    Buffer rgb(static_cast<uint8_t*>(std::malloc(pixels * 3)));
+    if (!rgb) {
+        return false;
+    }
+    uint8_t* ink = ilGetData();
+    if (conversion) {
+        if (inverted) {
+            for (size_t i = 0; i < pixels * 4; ++i) {
+                ink[i] = static_cast<uint8_t>(255 - ink[i]);
+            }
+        }
+        conversion->convert(ink, rgb.get(), pixels);
+    } else {
+        cmykToRgbPlainly(ink, rgb.get(), pixels, inverted, false);
+    }
+    if (!ilTexImage(width, height, 1, 3, IL_RGB, IL_UNSIGNED_BYTE, rgb.get())) {
+        return false;
+    }
+    ilRegisterOrigin(origin);
+    return true;
+}
+
 // Loads the bytes and reads what lies beside the pixels that only the bytes
-// hold: a Photoshop file's alpha plane.
+// hold: a Photoshop file's alpha plane, a JPEG file's CMYK form.
 bool loadForFinishing(ILenum type, const uint8_t* data, size_t size, PictureMetadata& metadata) {
     if (!loadMemory(type, data, size, &metadata)) {
         return false;
     }
     if (type == IL_PSD) {
         takePsdAlpha(data, size);
+    } else if (type == IL_JPG && !takeJpegInk(data, size, metadata)) {
+        return false;
     }
     // The TIFF loader multiplies colours by their alpha, whatever the file
     // stores.
@@ -340,7 +384,8 @@ bool readMemoryJpegDib24(const uint8_t* data, size_t size, DibHeader* header, Di
         return true;
     }
     BoundImage image;
-    return loadMemory(IL_JPG, data, size, &metadata) && finishedDib24(metadata, 0, header, bits);
+    return loadForFinishing(IL_JPG, data, size, metadata) &&
+           finishedDib24(metadata, 0, header, bits);
 }
 
 void fillHeader(DibHeader* header, int width, int height, int bitCount) {

@@ -17,13 +17,53 @@ bool startsWith(const uint8_t* data, size_t size, const char* text, size_t lengt
     return size >= length && std::memcmp(data, text, length) == 0;
 }
 
+// Calls segment(marker, body, bodySize) for each segment of a JPEG file
+// up to its first scan. Bytes where a marker should be are skipped, as the
+// decoder skips them (with a warning).
+template <typename Segment>
+void walkJpegSegments(const uint8_t* data, size_t size, Segment segment) {
+    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) {
+        return;
+    }
+    size_t at = 2;
+    while (at + 4 <= size) {
+        if (data[at] != 0xFF) {
+            ++at;
+            continue;
+        }
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xFF) {
+            ++at; // fill byte
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) {
+            return; // the first scan, or the end: no more segments before the pixels
+        }
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2; // markers without a length
+            continue;
+        }
+        const size_t length = be16(data + at + 2);
+        if (length < 2 || length > size - at - 2) {
+            return;
+        }
+        segment(marker, data + at + 4, length - 2);
+        at += 2 + length;
+    }
+}
+
 } // namespace
+
+bool jpegHasAdobeMarker(const uint8_t* data, size_t size) {
+    bool seen = false;
+    walkJpegSegments(data, size, [&](uint8_t marker, const uint8_t* body, size_t bodySize) {
+        seen = seen || (marker == 0xEE && startsWith(body, bodySize, "Adobe", 5));
+    });
+    return seen;
+}
 
 PictureMetadata readJpegMetadata(const uint8_t* data, size_t size) {
     PictureMetadata metadata;
-    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8) {
-        return metadata;
-    }
     // Profile segments by their sequence number (1 to 255).
     struct Chunk {
         const uint8_t* bytes = nullptr;
@@ -33,29 +73,7 @@ PictureMetadata readJpegMetadata(const uint8_t* data, size_t size) {
     int chunkCount = 0;
     bool chunksConsistent = true;
     bool exifSeen = false;
-    size_t at = 2;
-    while (at + 4 <= size) {
-        if (data[at] != 0xFF) {
-            break; // not a marker where one must be
-        }
-        const uint8_t marker = data[at + 1];
-        if (marker == 0xFF) {
-            ++at; // fill byte
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9) {
-            break; // the first scan, or the end: no more segments before the pixels
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2; // markers without a length
-            continue;
-        }
-        const size_t length = be16(data + at + 2);
-        if (length < 2 || length > size - at - 2) {
-            break;
-        }
-        const uint8_t* body = data + at + 4;
-        const size_t bodySize = length - 2;
+    walkJpegSegments(data, size, [&](uint8_t marker, const uint8_t* body, size_t bodySize) {
         if (marker == 0xE1 && !exifSeen && startsWith(body, bodySize, "Exif\0\0", 6)) {
             exifSeen = true;
             metadata.exif.assign(body + 6, body + bodySize);
@@ -71,8 +89,7 @@ PictureMetadata readJpegMetadata(const uint8_t* data, size_t size) {
                 chunks[sequence] = {body + 14, bodySize - 14};
             }
         }
-        at += 2 + length;
-    }
+    });
     if (chunksConsistent && chunkCount > 0) {
         size_t total = 0;
         for (int i = 1; i <= chunkCount; ++i) {

@@ -16,6 +16,10 @@ namespace tavix {
 // first scan.
 PictureMetadata readJpegMetadata(const uint8_t* data, size_t size);
 
+// Whether the file has an Adobe APP14 segment, which marks CMYK samples
+// stored inverted, as Photoshop writes them.
+bool jpegHasAdobeMarker(const uint8_t* data, size_t size);
+
 // The eXIf chunk and the iCCP chunk (inflated; none when an sRGB chunk says
 // the picture is sRGB).
 PictureMetadata readPngMetadata(const uint8_t* data, size_t size);

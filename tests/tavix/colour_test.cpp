@@ -37,7 +37,8 @@ constexpr int kHeight = 400;
 // (argv[3] and one Little CMS makes): srgb-file.png, srgb-lcms.jpg; with
 // broken ones: broken.png, broken.jpg; the plain picture: plain.png. Then
 // CMYK stripes: inverted.jpg (as Photoshop writes them, with an Adobe
-// marker), plain-cmyk.jpg (the values as they are, no marker) and, when
+// marker), inverted-stray.jpg (the same with two stray bytes the decoder
+// warns about), plain-cmyk.jpg (the values as they are, no marker) and, when
 // argv[4] exists, profiled-cmyk.jpg with that profile embedded. Prints, for
 // wide.* and profiled-cmyk.jpg, the values Pillow decodes at each stripe's
 // centre, ignoring the profile, as "file value value value [value]".
@@ -82,6 +83,10 @@ for name in ('wide.png', 'wide.tif', 'wide.jpg'):
 
 ink = stripes('CMYK', inks)
 ink.save(out + '/inverted.jpg', quality=100, subsampling=0)
+# Two stray bytes after the start: the decoder warns, and the file is read
+# the image library's way.
+inverted = open(out + '/inverted.jpg', 'rb').read()
+open(out + '/inverted-stray.jpg', 'wb').write(inverted[:2] + b'\0\0' + inverted[2:])
 # The values as they are: Pillow stores CMYK inverted, so it is given them
 # inverted, and its Adobe marker is left out of the file.
 flipped = Image.eval(ink, lambda v: 255 - v)
@@ -237,7 +242,7 @@ TEST_F(Colour, CmykJpegFilesBecomeRgb) {
     const pc::Decoded reference = ts::decodeWithImageMagick(file("inverted.jpg"));
     ASSERT_FALSE(reference.rgb.empty());
     const std::vector<uint8_t> colours = stripeColours(reference);
-    for (const char* name : {"inverted.jpg", "plain-cmyk.jpg"}) {
+    for (const char* name : {"inverted.jpg", "plain-cmyk.jpg", "inverted-stray.jpg"}) {
         EXPECT_LE(worstStripe(pc::readTurned(file(name), 0), colours), 3.0) << name;
         EXPECT_LE(worstStripe(pc::turned(pc::readTurned(file(name), 1), 3), colours), 3.0)
             << name << ", turned";
