@@ -44,8 +44,8 @@ bool ok(const heif_error& e) { return e.code == heif_error_Ok; }
 // readers' limits: its coded size (before it is turned or cropped) and its
 // shown size, each within the pixel cap, and the bytes libheif holds at once
 // while it decodes (the decoded planes at their sample size, their conversion
-// to interleaved 8-bit samples, a turned copy of that) together with the
-// library image it is copied into.
+// to 8-bit R, G, B samples, a turned copy of that) together with the library
+// image they are copied into.
 bool withinReaderLimits(const heif_image_handle* handle) {
     const int width = heif_image_handle_get_width(handle);
     const int height = heif_image_handle_get_height(handle);
