@@ -33,8 +33,15 @@ int jpegScaleDenominator(int width, int height, int largest) {
     return 1;
 }
 
-bool loadJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWidth, int& fullHeight,
-                     const std::vector<uint8_t>& icc) {
+namespace {
+
+// Where the decoded rows go: a block of width × height pixels of `channels`
+// bytes (1: luminance, 3: R, G, B), rows top first and back to back; null
+// when none can be had.
+using RowTarget = uint8_t* (*)(void* context, unsigned width, unsigned height, int channels);
+
+bool decodeReduced(const uint8_t* data, size_t size, int largest, int& fullWidth, int& fullHeight,
+                   const std::vector<uint8_t>& icc, RowTarget target, void* context) {
     if (!data || size == 0 || size > static_cast<size_t>(~0UL)) {
         return false;
     }
@@ -79,22 +86,22 @@ bool loadJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWid
     cinfo.do_block_smoothing = FALSE;
     jpeg_calc_output_dimensions(&cinfo);
 
-    ILenum format = 0;
-    switch (cinfo.output_components) {
-    case 1: format = IL_LUMINANCE; break;
-    case 3: format = IL_RGB; break;
-    case 4: format = IL_RGB; break; // CMYK, converted row by row
-    default: jpeg_destroy_decompress(&cinfo); return false;
+    // Four channels are CMYK, converted row by row to three.
+    if (cinfo.output_components != 1 && cinfo.output_components != 3 &&
+        cinfo.output_components != 4) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
     }
     const bool ink = cinfo.output_components == 4;
     // Photoshop writes CMYK inverted, and marks its files (see jpeg_whole).
     const bool inverted = ink && cinfo.saw_Adobe_marker;
     const SrgbConversion* convert =
         ink == inkProfile && cinfo.output_components != 1 ? conversion.get() : nullptr;
-    const ILuint outWidth = cinfo.output_width;
-    const ILuint outHeight = cinfo.output_height;
-    const ILubyte components = static_cast<ILubyte>(ink ? 3 : cinfo.output_components);
-    if (!ilTexImage(outWidth, outHeight, 1, components, format, IL_UNSIGNED_BYTE, nullptr)) {
+    const unsigned outWidth = cinfo.output_width;
+    const unsigned outHeight = cinfo.output_height;
+    const int components = ink ? 3 : cinfo.output_components;
+    uint8_t* const pixels = target(context, outWidth, outHeight, components);
+    if (!pixels) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -105,17 +112,9 @@ bool loadJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWid
             return false;
         }
     }
-    ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
-    ILubyte* pixels = ilGetData();
-    if (!pixels) {
-        jpeg_destroy_decompress(&cinfo);
-        std::free(inkRow);
-        return false;
-    }
 
     if (!jpeg_start_decompress(&cinfo) || cinfo.output_width != outWidth ||
-        cinfo.output_height != outHeight ||
-        cinfo.output_components != (ink ? 4 : static_cast<int>(components))) {
+        cinfo.output_height != outHeight || cinfo.output_components != (ink ? 4 : components)) {
         jpeg_destroy_decompress(&cinfo);
         std::free(inkRow);
         return false;
@@ -148,6 +147,42 @@ bool loadJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWid
     }
     fullWidth = static_cast<int>(width);
     fullHeight = static_cast<int>(height);
+    return true;
+}
+
+uint8_t* intoBoundImage(void*, unsigned width, unsigned height, int channels) {
+    if (!ilTexImage(width, height, 1, static_cast<ILubyte>(channels),
+                    channels == 1 ? IL_LUMINANCE : IL_RGB, IL_UNSIGNED_BYTE, nullptr)) {
+        return nullptr;
+    }
+    ilRegisterOrigin(IL_ORIGIN_UPPER_LEFT);
+    return ilGetData();
+}
+
+uint8_t* intoOwnBlock(void* context, unsigned width, unsigned height, int channels) {
+    auto& picture = *static_cast<ReducedPicture*>(context);
+    picture.pixels.reset(static_cast<uint8_t*>(
+        std::malloc(static_cast<size_t>(width) * height * static_cast<size_t>(channels))));
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    picture.channels = channels;
+    return picture.pixels.get();
+}
+
+} // namespace
+
+bool loadJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWidth, int& fullHeight,
+                     const std::vector<uint8_t>& icc) {
+    return decodeReduced(data, size, largest, fullWidth, fullHeight, icc, intoBoundImage, nullptr);
+}
+
+bool decodeJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWidth,
+                       int& fullHeight, const std::vector<uint8_t>& icc, ReducedPicture& picture) {
+    ReducedPicture decoded;
+    if (!decodeReduced(data, size, largest, fullWidth, fullHeight, icc, intoOwnBlock, &decoded)) {
+        return false;
+    }
+    picture = std::move(decoded);
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace tavix {
@@ -24,5 +26,24 @@ int jpegScaleDenominator(int width, int height, int largest);
 // ends before the picture does.
 bool loadJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWidth, int& fullHeight,
                      const std::vector<uint8_t>& icc = {});
+
+// A reduced picture in a block of its own: width × height pixels of
+// `channels` bytes (1: luminance, 3: R, G, B), top row first, rows back to
+// back.
+struct ReducedPicture {
+    struct FreeDeleter {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, FreeDeleter> pixels;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+};
+
+// loadJpegReduced into `picture` instead of the bound library image, with the
+// same pixels: it touches none of the image library's state, so several
+// threads may call it at once. `picture` is only written on success.
+bool decodeJpegReduced(const uint8_t* data, size_t size, int largest, int& fullWidth,
+                       int& fullHeight, const std::vector<uint8_t>& icc, ReducedPicture& picture);
 
 } // namespace tavix

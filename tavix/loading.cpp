@@ -315,6 +315,33 @@ bool readFileDib24Direct(const char* path, int quarterTurns, DibHeader* header, 
     return decodeDirect(IL_JPG, buffer.get(), size, metadata, quarterTurns, header, bits);
 }
 
+bool loadFileReducedDirect(const char* path, SizeHint& hint, ReducedPicture& picture,
+                           PictureMetadata& metadata) {
+    // Only a JPEG name: telling the format from the contents asks the library.
+    if (!path || !*path || loadFormatFor(extensionOf(path)).type != IL_JPG) {
+        return false;
+    }
+    Buffer buffer;
+    size_t size = 0;
+    ILenum type = IL_TYPE_UNKNOWN;
+    PictureMetadata read;
+    if (!readForLoading(path, buffer, size, type, &read) || type != IL_JPG ||
+        !inputLooksSafe(type, buffer.get(), size)) {
+        return false;
+    }
+    int fullWidth = 0, fullHeight = 0;
+    if (!decodeJpegReduced(buffer.get(), size, hint.largest, fullWidth, fullHeight, read.icc,
+                           picture)) {
+        return false;
+    }
+    hint.reduced = true;
+    hint.fullWidth = fullWidth;
+    hint.fullHeight = fullHeight;
+    read.icc.clear(); // converted while decoding
+    metadata = std::move(read);
+    return true;
+}
+
 bool loadFile(const char* path, SizeHint* hint, PictureMetadata* metadata) {
     Buffer buffer;
     size_t size = 0;

@@ -7,6 +7,7 @@
 
 #include "platform/dib.h"
 #include "tavix/full_size.h"
+#include "tavix/jpeg_reduced.h"
 #include "tavix/picture_metadata.h"
 
 namespace tavix {
@@ -66,6 +67,14 @@ bool readMemoryJpegDib24(const uint8_t* data, size_t size, DibHeader* header, Di
 // library, so that it may run on several threads at once; false for any other
 // file, which readFileDib24 then answers for.
 bool readFileDib24Direct(const char* path, int quarterTurns, DibHeader* header, DibBits** bits);
+
+// loadFile with a size hint for the files it decodes with the reduced JPEG
+// decoder (a JPEG extension and a picture that decoder takes), into `picture`
+// instead of the bound image, without the image library, so that it may run
+// on several threads at once. `hint` and `metadata` learn what loadFile tells
+// them. False for any other file, which loadFile then answers for.
+bool loadFileReducedDirect(const char* path, SizeHint& hint, ReducedPicture& picture,
+                           PictureMetadata& metadata);
 
 // Fills a header as every read path does.
 void fillHeader(DibHeader* header, int width, int height, int bitCount);

@@ -13,6 +13,7 @@
 #include "tavix/loading.h"
 #include "tavix/picture_finishing.h"
 #include "tavix/tavix.h"
+#include "tavix/thumbnail_making.h"
 
 namespace tavix {
 
@@ -38,32 +39,17 @@ Size2 fitBox(int width, int height, int maxWidth, int maxHeight) {
     return {std::max(w, 1), std::max(h, 1)};
 }
 
-enum class Fit { Always, WhenLarger };
+} // namespace
 
-bool makeThumbnail(const char* path, int32_t maxWidth, int32_t maxHeight, DibHeader* header,
-                   DibBits* buffer, int32_t* fullSize, int32_t* bitsPerPixel, Fit fit) {
-    if (!header || !buffer || maxWidth <= 0 || maxHeight <= 0) {
-        return false;
-    }
-    ensureLibrary();
-    BoundImage image;
-    SizeHint hint;
-    hint.largest = std::max(maxWidth, maxHeight);
-    PictureMetadata metadata;
-    if (!loadFile(path, &hint, &metadata)) {
-        return false;
-    }
-    const int decodedBits = ilGetInteger(IL_IMAGE_BPP) * 8; // bytes a pixel, any channel size
-    if (!finishColours(metadata)) {
-        return false;
-    }
+bool writeThumbnail(const DecodedThumbnail& picture, int32_t maxWidth, int32_t maxHeight, Fit fit,
+                    DibHeader* header, DibBits* buffer, int32_t* fullSize, int32_t* bitsPerPixel) {
     // The picture is placed upright before it is fitted, so that the box
     // and the scaling see it as the user does.
-    const Placement upright = uprightPlacement(metadata);
-    const uint8_t* rgb = ilGetData();
-    bool topDown = ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_UPPER_LEFT;
-    int width = ilGetInteger(IL_IMAGE_WIDTH);
-    int height = ilGetInteger(IL_IMAGE_HEIGHT);
+    const Placement upright = picture.upright;
+    const uint8_t* rgb = picture.rgb;
+    bool topDown = picture.topDown;
+    int width = picture.width;
+    int height = picture.height;
     std::unique_ptr<uint8_t, FreeDeleter> placed;
     if (!upright.identity()) {
         placed.reset(placedRgb(rgb, width, height, topDown, upright));
@@ -102,14 +88,43 @@ bool makeThumbnail(const char* path, int32_t maxWidth, int32_t maxHeight, DibHea
     if (fullSize) {
         // The JPEG decoder knows the size before its reduction, whatever the
         // file's name; other pictures are decoded whole. Both as seen upright.
+        const SizeHint& hint = picture.hint;
         const bool swapped = hint.reduced && upright.transposes();
         fullSize[0] = hint.reduced ? (swapped ? hint.fullHeight : hint.fullWidth) : width;
         fullSize[1] = hint.reduced ? (swapped ? hint.fullWidth : hint.fullHeight) : height;
     }
     if (bitsPerPixel) {
-        *bitsPerPixel = decodedBits;
+        *bitsPerPixel = picture.decodedBits;
     }
     return true;
+}
+
+namespace {
+
+bool makeThumbnail(const char* path, int32_t maxWidth, int32_t maxHeight, DibHeader* header,
+                   DibBits* buffer, int32_t* fullSize, int32_t* bitsPerPixel, Fit fit) {
+    if (!header || !buffer || maxWidth <= 0 || maxHeight <= 0) {
+        return false;
+    }
+    ensureLibrary();
+    BoundImage image;
+    DecodedThumbnail picture;
+    picture.hint.largest = std::max(maxWidth, maxHeight);
+    PictureMetadata metadata;
+    if (!loadFile(path, &picture.hint, &metadata)) {
+        return false;
+    }
+    picture.decodedBits = ilGetInteger(IL_IMAGE_BPP) * 8; // bytes a pixel, any channel size
+    if (!finishColours(metadata)) {
+        return false;
+    }
+    picture.upright = uprightPlacement(metadata);
+    picture.rgb = ilGetData();
+    picture.topDown = ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_UPPER_LEFT;
+    picture.width = ilGetInteger(IL_IMAGE_WIDTH);
+    picture.height = ilGetInteger(IL_IMAGE_HEIGHT);
+    return writeThumbnail(picture, maxWidth, maxHeight, fit, header, buffer, fullSize,
+                          bitsPerPixel);
 }
 
 } // namespace

@@ -33,6 +33,17 @@ TAVIX_API bool GetThumbnailEx(const char* path, int32_t maxWidth, int32_t maxHei
                               DibHeader* header, DibBits* buffer, int32_t* fullSize,
                               int32_t* bitsPerPixel, bool alwaysScale);
 
+// GetThumbnailEx for the files it decodes at a reduced scale without the
+// image library: JPEG files by their name that the reduced decoder takes. The
+// same outputs, byte for byte; it never touches the image library's shared
+// state, so several threads may call it at once, and beside one thread in the
+// other exports. False, with every output untouched, for every other file and
+// every failure: GetThumbnailEx then makes the thumbnail and says whether the
+// file can be read at all.
+TAVIX_API bool GetThumbnailExDirect(const char* path, int32_t maxWidth, int32_t maxHeight,
+                                    DibHeader* header, DibBits* buffer, int32_t* fullSize,
+                                    int32_t* bitsPerPixel, bool alwaysScale);
+
 // A tile of size->cx x size->cy for the file: the picture on white inside a
 // light grey frame. Null when the file cannot be read.
 TAVIX_API platform::IconHandle GetItemIcon(const char* path, const platform::Size* size);
