@@ -1164,6 +1164,8 @@ bool tiffLooksSafe(const uint8_t* data, size_t size) {
         }
         uint64_t width = 0;
         uint64_t height = 0;
+        uint64_t samplesPerPixel = 1;
+        uint64_t bitsPerSample = 1;
         for (uint64_t i = 0; i < entries; ++i) {
             const uint64_t entry = first + i * entryBytes;
             const uint64_t tag = u16(entry);
@@ -1204,6 +1206,10 @@ bool tiffLooksSafe(const uint8_t* data, size_t size) {
                 width = value(0);
             } else if (tag == 257) {
                 height = value(0);
+            } else if (tag == 258) {
+                bitsPerSample = value(0);
+            } else if (tag == 277) {
+                samplesPerPixel = value(0);
             } else if (tag == 273 || tag == 324 || tag == 513 || (tag >= 519 && tag <= 521)) {
                 // Offsets the reader seeks to: strips, tiles, and the
                 // old-style JPEG stream and its quantisation and Huffman
@@ -1215,11 +1221,17 @@ bool tiffLooksSafe(const uint8_t* data, size_t size) {
                 }
             }
         }
-        // Each picture read as four bytes a pixel.
+        // Each picture read as four bytes a pixel, or as its samples where
+        // they take more: the reader holds a picture of them (a file may
+        // state thousands of samples a pixel).
         if (width != 0 && height > kMaxPixels / width) {
             return false;
         }
-        held += 4 * width * height;
+        const uint64_t sampleBytes = (std::min<uint64_t>(samplesPerPixel, 0xFFFF) *
+                                          std::min<uint64_t>(bitsPerSample, 0xFFFF) +
+                                      7) /
+                                     8;
+        held += std::max<uint64_t>(4, sampleBytes) * width * height;
         if (!withinLimits(width * height, held)) {
             return false;
         }

@@ -513,6 +513,29 @@ struct TiffLayout {
     }
 };
 
+TEST_F(WithImageMagick, TiffSamplesAPixelCountTowardsTheLimits) {
+    // The reader holds a picture of all the samples a file states: a wide
+    // picture of thousands of samples a pixel would take gigabytes.
+    const Bytes tiff = make("samples.tif", {"-endian", "LSB", "-compress", "None"});
+    const TiffLayout layout(tiff);
+    auto set = [&](Bytes& b, uint32_t tag, uint32_t value) {
+        const size_t at = layout.entry(b, tag);
+        ASSERT_NE(at, 0u) << tag;
+        if (layout.u16(b, at + 2) == 3) {
+            b[at + 8] = static_cast<uint8_t>(value);
+            b[at + 9] = static_cast<uint8_t>(value >> 8);
+        } else {
+            layout.put(b, at + 8, value);
+        }
+    };
+    Bytes wide = tiff;
+    set(wide, 256, 65000);
+    EXPECT_TRUE(safe(IL_TIF, wide)) << "wide, three samples a pixel";
+    Bytes many = wide;
+    set(many, 277, 7425);
+    EXPECT_FALSE(safe(IL_TIF, many)) << "wide, 7425 samples a pixel";
+}
+
 TEST_F(WithImageMagick, TiffDirectoriesValuesAndStripsStayInsideTheFile) {
     struct Case {
         const char* name;
