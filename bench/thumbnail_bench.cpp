@@ -21,7 +21,10 @@
 //
 // The same photographs as HEIC and as WebP files (--heic=FOLDER,
 // --webp=FOLDER, made by bench/run with heif-enc and cwebp): ours beside
-// vipsthumbnail on those files, tiles and previews, with the ratios.
+// vipsthumbnail on those files, tiles and previews, with the ratios, by the
+// clock and by processor time (ours: this process's, all threads; the
+// peer's: its process's), which a machine busy with other work leaves as it
+// is.
 //
 //   thumbnail_bench --photos=FOLDER [--heic=FOLDER] [--webp=FOLDER] [--scratch=FOLDER]
 //                   [benchmark options]
@@ -29,6 +32,8 @@
 
 #include <dirent.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,8 +72,32 @@ std::string imageMagickMogrify() {
 
 std::string box(int side) { return std::to_string(side) + "x" + std::to_string(side); }
 
+// Processor time, as a busy machine leaves it unchanged where the time on
+// the clock is not: of this process (all its threads), and of the programs
+// it has started and waited for.
+double ownCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double childrenCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Records the processor time an iteration took on average, as "cpu".
+void recordCpu(benchmark::State& state, double seconds) {
+    if (state.iterations() > 0) {
+        state.counters["cpu"] = seconds / double(state.iterations());
+    }
+}
+
 void tavixTiles(benchmark::State& state, const std::vector<std::string>& photos) {
     const platform::Size size{kTile, kTile};
+    const double cpu = ownCpuSeconds();
     for (auto _ : state) {
         for (const std::string& photo : photos) {
             platform::IconHandle icon = GetItemIcon(photo.c_str(), &size);
@@ -79,6 +108,7 @@ void tavixTiles(benchmark::State& state, const std::vector<std::string>& photos)
             platform::destroyIcon(icon);
         }
     }
+    recordCpu(state, ownCpuSeconds() - cpu);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(photos.size()));
 }
 
@@ -86,6 +116,7 @@ void BM_TavixTiles(benchmark::State& state) { tavixTiles(state, gPhotos); }
 
 void tavixPreviews(benchmark::State& state, const std::vector<std::string>& photos) {
     std::vector<uint8_t> block(kPreviewBlock);
+    const double cpu = ownCpuSeconds();
     for (auto _ : state) {
         for (const std::string& photo : photos) {
             DibInfo info{};
@@ -99,6 +130,7 @@ void tavixPreviews(benchmark::State& state, const std::vector<std::string>& phot
             benchmark::DoNotOptimize(block.data());
         }
     }
+    recordCpu(state, ownCpuSeconds() - cpu);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(photos.size()));
 }
 
@@ -162,6 +194,7 @@ std::vector<std::string> magickCommand(int side, const std::vector<std::string>&
 }
 
 void runPeer(benchmark::State& state, const std::vector<std::string>& argv, size_t files) {
+    const double cpu = childrenCpuSeconds();
     for (auto _ : state) {
         const testing_support::ProcessResult r = runProcess(argv);
         if (r.exitCode != 0) {
@@ -169,10 +202,12 @@ void runPeer(benchmark::State& state, const std::vector<std::string>& argv, size
             return;
         }
     }
+    recordCpu(state, childrenCpuSeconds() - cpu);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files));
 }
 
-// Shows the usual console output and keeps each benchmark's mean real time.
+// Shows the usual console output and keeps each benchmark's mean real time
+// and processor time.
 class Recorder : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -181,10 +216,15 @@ public:
             if (!run.error_occurred && run.iterations > 0) {
                 seconds[run.run_name.function_name] =
                     run.real_accumulated_time / double(run.iterations);
+                const auto cpu = run.counters.find("cpu");
+                if (cpu != run.counters.end()) {
+                    cpuSeconds[run.run_name.function_name] = cpu->second.value;
+                }
             }
         }
     }
     std::map<std::string, double> seconds;
+    std::map<std::string, double> cpuSeconds;
 };
 
 std::vector<std::string> filesIn(const std::string& folder, const std::string& suffix) {
@@ -473,21 +513,25 @@ int main(int argc, char** argv) {
         }
         const std::string name = f.name;
         std::printf("\n%s: %zu files from %s\n", f.name, f.files.size(), f.folder.c_str());
-        std::printf("%-34s %12s %12s\n", "", "files/s", "ours/peer");
-        auto rateOf = [&](const std::string& bench) {
-            const auto it = s.find(bench);
-            return it == s.end() || it->second <= 0 ? 0.0 : double(f.files.size()) / it->second;
+        std::printf("%-34s %12s %12s %12s %12s\n", "", "files/s", "ours/peer", "CPU files/s",
+                    "ours/peer");
+        auto rateOf = [&](const std::map<std::string, double>& times, const std::string& bench) {
+            const auto it = times.find(bench);
+            return it == times.end() || it->second <= 0 ? 0.0 : double(f.files.size()) / it->second;
         };
         for (const int side : {kTile, kPreview}) {
             const std::string tag = std::to_string(side);
             const std::string oursName =
                 name + (side == kTile ? "/tavix/GetItemIcon/" : "/tavix/GetThumbnailEx/") + tag;
             const std::string peerName = name + "/vipsthumbnail/" + tag;
-            const double ours = rateOf(oursName);
-            const double theirs = rateOf(peerName);
-            std::printf("%-34s %12.1f %12s\n", oursName.c_str(), ours, "");
-            std::printf("%-34s %12.1f %12.2f\n", peerName.c_str(), theirs,
-                        theirs > 0 ? ours / theirs : 0.0);
+            const double ours = rateOf(s, oursName);
+            const double theirs = rateOf(s, peerName);
+            const double oursCpu = rateOf(recorder.cpuSeconds, oursName);
+            const double theirsCpu = rateOf(recorder.cpuSeconds, peerName);
+            std::printf("%-34s %12.1f %12s %12.1f %12s\n", oursName.c_str(), ours, "", oursCpu, "");
+            std::printf("%-34s %12.1f %12.2f %12.1f %12.2f\n", peerName.c_str(), theirs,
+                        theirs > 0 ? ours / theirs : 0.0, theirsCpu,
+                        theirsCpu > 0 ? oursCpu / theirsCpu : 0.0);
         }
     }
     std::printf("\n%-34s %12s %12s\n", "scaling step alone", "us", "ilu/ours");
