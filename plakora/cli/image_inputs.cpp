@@ -1,17 +1,24 @@
 #include "plakora/cli/image_inputs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 
 #include "plakora/cli/output_checks.h"
 #include "plakora/print/strings.h"
 #include "plakora/selection/image_loader.h"
+#include "platform/usable_cpus.h"
 
 namespace plakora::cli {
 
@@ -103,36 +110,112 @@ ExpandedInputs expandInputs(const std::vector<std::string>& inputs) {
     return result;
 }
 
+void LoadedPreview::moveInto(ImageEntry& entry) {
+    std::memcpy(&entry.header, &header, sizeof(DibHeader) + sizeof(RgbQuad));
+    entry.pixels = pixels;
+    entry.pixelsOwned = pixelsOwned;
+    entry.fullWidth = fullWidth;
+    entry.fullHeight = fullHeight;
+    pixels = nullptr;
+}
+
+void loadPreviewsInOrder(const std::vector<std::string>& paths, int threads,
+                         const std::function<void(size_t)>& before,
+                         const std::function<void(size_t, LoadedPreview&)>& take) {
+    const size_t n = paths.size();
+    if (n == 0) {
+        return;
+    }
+    if (threads <= 0) {
+        threads = platform::usableCpus();
+    }
+    const size_t workers = std::min(n, static_cast<size_t>(std::max(threads, 1))) - 1;
+
+    std::vector<LoadedPreview> slots(n);
+    // Whoever sets claimed[i] first loads file i; done[i] is set under the
+    // mutex once its slot is written.
+    std::unique_ptr<std::atomic<bool>[]> claimed(new std::atomic<bool>[n]);
+    for (size_t i = 0; i < n; ++i) {
+        claimed[i].store(false, std::memory_order_relaxed);
+    }
+    std::vector<uint8_t> done(n, 0);
+    std::mutex mutex;
+    std::condition_variable loadedOne;
+    const auto load = [&](size_t i) {
+        LoadedPreview& slot = slots[i];
+        if (paths[i].size() < static_cast<size_t>(kMaxPathChars)) {
+            PreviewImage out;
+            out.header = &slot.header;
+            out.bits = &slot.pixels;
+            out.allocatedHere = &slot.pixelsOwned;
+            out.fullWidth = &slot.fullWidth;
+            out.fullHeight = &slot.fullHeight;
+            slot.loaded = LoadPreviewImage(paths[i].c_str(), true, out);
+        }
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            done[i] = 1;
+        }
+        loadedOne.notify_all();
+    };
+
+    std::atomic<size_t> next{0};
+    std::vector<std::jthread> started;
+    started.reserve(workers);
+    for (size_t w = 0; w < workers; ++w) {
+        try {
+            started.emplace_back([&] {
+                for (size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) {
+                    if (!claimed[i].exchange(true)) {
+                        load(i);
+                    }
+                }
+            });
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the ones started and this one do the work
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (before) {
+            before(i);
+        }
+        if (!claimed[i].exchange(true)) {
+            load(i); // no worker has come to it yet
+        } else {
+            std::unique_lock<std::mutex> hold(mutex);
+            loadedOne.wait(hold, [&] { return done[i] != 0; });
+        }
+        take(i, slots[i]);
+    }
+}
+
 std::vector<InputProblem> loadImages(const std::vector<std::string>& images, PrintJob& job,
-                                     const std::function<void(size_t, size_t)>& progress) {
+                                     const std::function<void(size_t, size_t)>& progress,
+                                     int threads) {
     std::vector<InputProblem> problems;
-    for (size_t i = 0; i < images.size(); ++i) {
-        const std::string& path = images[i];
+    const auto before = [&](size_t i) {
         if (progress) {
             progress(i, images.size());
         }
+    };
+    loadPreviewsInOrder(images, threads, before, [&](size_t i, LoadedPreview& loaded) {
+        const std::string& path = images[i];
         ImageEntry entry;
         if (!entry.setPath(path.c_str())) {
             problems.push_back({path, "the path is too long"});
-            continue;
+            return;
         }
-        int32_t depth = 0;
-        PreviewImage out;
-        out.header = &entry.header;
-        out.bits = &entry.pixels;
-        out.allocatedHere = &entry.pixelsOwned;
-        out.bitDepth = &depth;
-        out.fullWidth = &entry.fullWidth;
-        out.fullHeight = &entry.fullHeight;
-        if (!LoadPreviewImage(path.c_str(), true, out) || entry.fullWidth <= 0 ||
-            entry.fullHeight <= 0) {
+        if (loaded.loaded) {
+            loaded.moveInto(entry);
+        }
+        if (!loaded.loaded || entry.fullWidth <= 0 || entry.fullHeight <= 0) {
             entry.freePixels();
             problems.push_back({path, loadString(kStrLoadFailed)});
-            continue;
+            return;
         }
         entry.initialise();
         job.insert(entry);
-    }
+    });
     return problems;
 }
 

@@ -349,8 +349,20 @@ bool Run::openPrinter(bool landscape) {
 
 // Project entries come without pixels: each gets its working copy as the
 // selection page gives it and is turned to its stored rotation. An image
-// that cannot be read leaves the job.
+// that cannot be read leaves the job. The copies are loaded on the usable
+// processors first, then taken in the job's order.
 void Run::loadProjectPixels(PrintJob& job) {
+    std::vector<std::string> paths;
+    for (const PrintPage& page : job.pages()) {
+        for (const ImageEntry& e : page.entries()) {
+            if (!e.pixels) {
+                paths.emplace_back(e.path);
+            }
+        }
+    }
+    std::vector<cli::LoadedPreview> loaded(paths.size());
+    cli::loadPreviewsInOrder(paths, 0, {}, [&](size_t i, cli::LoadedPreview& l) { loaded[i] = l; });
+    size_t next = 0;
     for (PrintPage& page : job.pages()) {
         std::vector<ImageEntry>& entries = page.entries();
         for (size_t i = 0; i < entries.size();) {
@@ -359,18 +371,14 @@ void Run::loadProjectPixels(PrintJob& job) {
                 ++i;
                 continue;
             }
-            plakora::PreviewImage out;
-            out.header = &e.header;
-            out.bits = &e.pixels;
-            out.allocatedHere = &e.pixelsOwned;
-            out.fullWidth = &e.fullWidth;
-            out.fullHeight = &e.fullHeight;
-            if (!plakora::LoadPreviewImage(e.path, true, out)) {
+            cli::LoadedPreview& l = loaded[next++];
+            if (!l.loaded) {
                 report(e.path, plakora::loadString(plakora::kStrLoadFailed));
                 e.freePixelsAndPreview();
                 entries.erase(entries.begin() + static_cast<long>(i));
                 continue;
             }
+            l.moveInto(e);
             e.initialise();
             e.applyStoredRotation(true);
             ++i;

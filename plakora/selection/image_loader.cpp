@@ -27,9 +27,14 @@ bool LoadPreviewImage(const char* path, bool thumbnailMode, const PreviewImage& 
         }
         int32_t fullSize[2] = {0, 0};
         int32_t bits = 0;
-        bool made = false;
-        {
-            // Thumbnail workers may be in the library at the same time.
+        // JPEG files are decoded without the image library's shared state,
+        // so previews load on several threads at once; every other file, and
+        // a JPEG file the direct way leaves, goes through the library under
+        // the lock (thumbnail workers may be in it at the same time). Both
+        // give the same bytes.
+        bool made = GetThumbnailExDirect(path, kPreviewSide, kPreviewSide, &info.header, block,
+                                         fullSize, &bits, false);
+        if (!made) {
             std::lock_guard<std::mutex> hold(tavixLock());
             made = GetThumbnailEx(path, kPreviewSide, kPreviewSide, &info.header, block, fullSize,
                                   &bits, false);

@@ -25,7 +25,9 @@ struct PreviewImage {
 
 // Loads the file. In thumbnail mode the copy is reduced to fit 400 x 400 (a
 // smaller picture keeps its size). False when the file cannot be read; the
-// outputs are then left as they were.
+// outputs are then left as they were. Thumbnail mode may be called from
+// several threads at once: JPEG files are decoded there side by side, other
+// files one at a time under tavixLock().
 bool LoadPreviewImage(const char* path, bool thumbnailMode, const PreviewImage& out);
 
 // Loads the whole image turned by quarterTurns clockwise quarter turns (taken
