@@ -66,9 +66,9 @@ protected:
         // Stored turned: orientations written by exiftool into copies.
         for (const auto& [source, o] : std::vector<std::pair<std::string, int>>{
                  {"s420.jpg", 3}, {"s420.jpg", 6}, {"s444.jpg", 8}, {"grey.jpg", 6}}) {
-            const std::string turned = "o" + std::to_string(o) + "-" + source;
-            run({"exiftool", "-q", "-Orientation#=" + std::to_string(o), "-o", file(turned),
-                 file(source)});
+            const std::string turned = std::string("o").append(std::to_string(o)) + "-" + source;
+            run({"exiftool", "-q", std::string("-Orientation#=").append(std::to_string(o)), "-o",
+                 file(turned), file(source)});
         }
         // Cut short: the reduced decoder refuses it, and so does the library's way.
         const std::vector<uint8_t> whole = ts::readFile(file("s420.jpg"));
