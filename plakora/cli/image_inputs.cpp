@@ -9,7 +9,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
@@ -25,10 +24,9 @@ namespace plakora::cli {
 namespace {
 
 constexpr const char* kExtensions[] = {
-    "bmp", "cut", "dds", "gif", "ico",  "cur", "jpg", "jpe",  "jpeg", "lbm", "lif", "lmp",
-    "mdl", "mng", "pcd", "pcx", "pic",  "pix", "png", "pbm",  "pgm",  "ppm", "pnm", "psd",
-    "pxr", "sgi", "bw",  "rgb", "rgba", "tga", "tif", "tiff", "wal",  "xpm",
-    "heic", "heif", "avif", "webp",
+    "bmp", "cut", "dds",  "gif", "ico", "cur",  "jpg", "jpe", "jpeg", "lbm",  "lif",  "lmp",  "mdl",
+    "mng", "pcd", "pcx",  "pic", "pix", "png",  "pbm", "pgm", "ppm",  "pnm",  "psd",  "pxr",  "sgi",
+    "bw",  "rgb", "rgba", "tga", "tif", "tiff", "wal", "xpm", "heic", "heif", "avif", "webp",
 };
 static_assert(std::size(kExtensions) == 38);
 
@@ -132,12 +130,9 @@ void loadPreviewsInOrder(const std::vector<std::string>& paths, int threads,
     const size_t workers = std::min(n, static_cast<size_t>(std::max(threads, 1))) - 1;
 
     std::vector<LoadedPreview> slots(n);
-    // Whoever sets claimed[i] first loads file i; done[i] is set under the
-    // mutex once its slot is written.
-    std::unique_ptr<std::atomic<bool>[]> claimed(new std::atomic<bool>[n]);
-    for (size_t i = 0; i < n; ++i) {
-        claimed[i].store(false, std::memory_order_relaxed);
-    }
+    // Files are taken in order from `next`, each by one thread; done[i] is
+    // set under the mutex once its slot is written.
+    std::atomic<size_t> next{0};
     std::vector<uint8_t> done(n, 0);
     std::mutex mutex;
     std::condition_variable loadedOne;
@@ -159,16 +154,13 @@ void loadPreviewsInOrder(const std::vector<std::string>& paths, int threads,
         loadedOne.notify_all();
     };
 
-    std::atomic<size_t> next{0};
     std::vector<std::jthread> started;
     started.reserve(workers);
     for (size_t w = 0; w < workers; ++w) {
         try {
             started.emplace_back([&] {
                 for (size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) {
-                    if (!claimed[i].exchange(true)) {
-                        load(i);
-                    }
+                    load(i);
                 }
             });
         } catch (const std::system_error&) {
@@ -179,12 +171,21 @@ void loadPreviewsInOrder(const std::vector<std::string>& paths, int threads,
         if (before) {
             before(i);
         }
-        if (!claimed[i].exchange(true)) {
-            load(i); // no worker has come to it yet
-        } else {
-            std::unique_lock<std::mutex> hold(mutex);
-            loadedOne.wait(hold, [&] { return done[i] != 0; });
+        // While file i is not loaded yet this thread loads the next one
+        // nobody has taken, then waits once none is left.
+        std::unique_lock<std::mutex> hold(mutex);
+        while (!done[i]) {
+            hold.unlock();
+            const size_t j = next.fetch_add(1);
+            if (j < n) {
+                load(j);
+                hold.lock();
+            } else {
+                hold.lock();
+                loadedOne.wait(hold, [&] { return done[i] != 0; });
+            }
         }
+        hold.unlock();
         take(i, slots[i]);
     }
 }
