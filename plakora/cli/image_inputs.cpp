@@ -128,16 +128,7 @@ void loadPreviewsInOrder(const std::vector<std::string>& paths, int threads,
         threads = platform::usableCpus();
     }
     const size_t workers = std::min(n, static_cast<size_t>(std::max(threads, 1))) - 1;
-
-    std::vector<LoadedPreview> slots(n);
-    // Files are taken in order from `next`, each by one thread; done[i] is
-    // set under the mutex once its slot is written.
-    std::atomic<size_t> next{0};
-    std::vector<uint8_t> done(n, 0);
-    std::mutex mutex;
-    std::condition_variable loadedOne;
-    const auto load = [&](size_t i) {
-        LoadedPreview& slot = slots[i];
+    const auto loadInto = [&](size_t i, LoadedPreview& slot) {
         if (paths[i].size() < static_cast<size_t>(kMaxPathChars)) {
             PreviewImage out;
             out.header = &slot.header;
@@ -147,6 +138,30 @@ void loadPreviewsInOrder(const std::vector<std::string>& paths, int threads,
             out.fullHeight = &slot.fullHeight;
             slot.loaded = LoadPreviewImage(paths[i].c_str(), true, out);
         }
+    };
+    if (workers == 0) {
+        // One processor: each file is loaded and taken in turn, nothing kept
+        // beside the job.
+        for (size_t i = 0; i < n; ++i) {
+            if (before) {
+                before(i);
+            }
+            LoadedPreview slot;
+            loadInto(i, slot);
+            take(i, slot);
+        }
+        return;
+    }
+
+    std::vector<LoadedPreview> slots(n);
+    // Files are taken in order from `next`, each by one thread; done[i] is
+    // set under the mutex once its slot is written.
+    std::atomic<size_t> next{0};
+    std::vector<uint8_t> done(n, 0);
+    std::mutex mutex;
+    std::condition_variable loadedOne;
+    const auto load = [&](size_t i) {
+        loadInto(i, slots[i]);
         {
             std::lock_guard<std::mutex> hold(mutex);
             done[i] = 1;
