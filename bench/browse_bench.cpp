@@ -8,6 +8,8 @@
 //   the goal: 0.9 times this machine's rate of GetItemIcon on one core (the
 //   thumbnail benchmark's tiles: each distinct photograph once, timed here
 //   first) times the workers;
+// - beside it, the same tiles made by as many single-threaded processes as
+//   there are workers, all at once: what the machine's busy cores give;
 // - the user-interface thread's longest stall while thumbnails are made: a
 //   zero-interval timer measuring its own lateness;
 // - resident memory of the small files' folder held with all its tiles, above
@@ -35,6 +37,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <malloc.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -277,6 +280,10 @@ int main(int argc, char** argv) {
                     (held.emptyKb - startKb) / 1024.0, (held.loadedKb - startKb) / 1024.0);
         return 0;
     }
+    if (part == "rate") {
+        std::printf("%.3f\n", perCoreRate(photoFiles));
+        return 0;
+    }
     if (part == "thumbnails") {
         const double rate = perCoreRate(photoFiles);
         const ThumbnailRun run = makeAll(QString::fromStdString(photos));
@@ -286,6 +293,29 @@ int main(int argc, char** argv) {
                     "goal 0.9 x %.1f x %d = %.1f: %s\n",
                     run.made, run.seconds, ours, rate, rate, workers, goal,
                     ours >= goal ? "ok" : "BELOW");
+        if (workers > 1) {
+            // What the machine gives when as many single-threaded processes
+            // as there are workers make the same tiles at once, with nothing
+            // handed over: the ceiling for the workers together, since cores
+            // that are all busy do not each run at one busy core's rate.
+            std::vector<std::unique_ptr<QProcess>> copies;
+            for (int i = 0; i < workers; ++i) {
+                auto copy = std::make_unique<QProcess>();
+                copy->start(QString::fromLocal8Bit(argv[0]),
+                            {QString::fromStdString("--photos=" + photos),
+                             QString::fromStdString("--small=" + small),
+                             QStringLiteral("--part=rate")});
+                copies.push_back(std::move(copy));
+            }
+            double together = 0;
+            for (auto& copy : copies) {
+                copy->waitForFinished(600000);
+                together += copy->readAllStandardOutput().trimmed().toDouble();
+            }
+            std::printf("the same tiles in %d processes at once, nothing handed over: %.1f a "
+                        "second (%.2f of one core each); ours %.2f of that\n",
+                        workers, together, together / workers / rate, ours / together);
+        }
         std::printf("longest stall of the user-interface thread: %.1f ms (goal under 30): %s\n",
                     run.longestStallMs, run.longestStallMs < 30 ? "ok" : "ABOVE");
         return 0;
