@@ -1202,14 +1202,16 @@ bool tiffLooksSafe(const uint8_t* data, size_t size) {
             if (count == 0) {
                 continue;
             }
+            // A tag told twice counts at its larger value, whichever the
+            // reader takes.
             if (tag == 256) {
-                width = value(0);
+                width = std::max(width, value(0));
             } else if (tag == 257) {
-                height = value(0);
+                height = std::max(height, value(0));
             } else if (tag == 258) {
-                bitsPerSample = value(0);
+                bitsPerSample = std::max(bitsPerSample, value(0));
             } else if (tag == 277) {
-                samplesPerPixel = value(0);
+                samplesPerPixel = std::max(samplesPerPixel, value(0));
             } else if (tag == 273 || tag == 324 || tag == 513 || (tag >= 519 && tag <= 521)) {
                 // Offsets the reader seeks to: strips, tiles, and the
                 // old-style JPEG stream and its quantisation and Huffman

@@ -518,9 +518,7 @@ TEST_F(WithImageMagick, TiffSamplesAPixelCountTowardsTheLimits) {
     // picture of thousands of samples a pixel would take gigabytes.
     const Bytes tiff = make("samples.tif", {"-endian", "LSB", "-compress", "None"});
     const TiffLayout layout(tiff);
-    auto set = [&](Bytes& b, uint32_t tag, uint32_t value) {
-        const size_t at = layout.entry(b, tag);
-        ASSERT_NE(at, 0u) << tag;
+    auto setAt = [&](Bytes& b, size_t at, uint32_t value) {
         if (layout.u16(b, at + 2) == 3) {
             b[at + 8] = static_cast<uint8_t>(value);
             b[at + 9] = static_cast<uint8_t>(value >> 8);
@@ -528,12 +526,29 @@ TEST_F(WithImageMagick, TiffSamplesAPixelCountTowardsTheLimits) {
             layout.put(b, at + 8, value);
         }
     };
+    auto set = [&](Bytes& b, uint32_t tag, uint32_t value) {
+        const size_t at = layout.entry(b, tag);
+        ASSERT_NE(at, 0u) << tag;
+        setAt(b, at, value);
+    };
     Bytes wide = tiff;
     set(wide, 256, 65000);
     EXPECT_TRUE(safe(IL_TIF, wide)) << "wide, three samples a pixel";
     Bytes many = wide;
     set(many, 277, 7425);
     EXPECT_FALSE(safe(IL_TIF, many)) << "wide, 7425 samples a pixel";
+
+    // A width told twice, the second time small (in place of the colour
+    // model's entry): the first counts too.
+    Bytes twice = tiff;
+    set(twice, 256, 30222);
+    set(twice, 257, 9737);
+    const size_t second = layout.entry(twice, 262);
+    ASSERT_NE(second, 0u);
+    std::copy_n(twice.begin() + static_cast<std::ptrdiff_t>(layout.entry(twice, 256)), 12,
+                twice.begin() + static_cast<std::ptrdiff_t>(second));
+    setAt(twice, second, 13);
+    EXPECT_FALSE(safe(IL_TIF, twice)) << "a width of 30222 told beside one of 13";
 }
 
 TEST_F(WithImageMagick, TiffDirectoriesValuesAndStripsStayInsideTheFile) {
