@@ -148,6 +148,9 @@ struct CacheEntry {
     std::shared_ptr<const SrgbConversion> conversion; // null: nothing to do
 };
 constexpr size_t kCacheEntries = 8;
+// Camera and screen profiles are a few kilobytes, printers' up to a few
+// megabytes; a larger one is converted through but not kept.
+constexpr size_t kMaxCachedProfileBytes = size_t{4} << 20;
 std::mutex cacheMutex;
 std::vector<CacheEntry> cache;
 
@@ -157,6 +160,9 @@ std::shared_ptr<const SrgbConversion> conversionToSrgb(const std::vector<uint8_t
                                                        PixelLayout from, PixelLayout to) {
     if (icc.size() < 132 || isCmyk(to) || icc.size() > UINT32_MAX) {
         return nullptr; // no profile: not even a header and a tag count
+    }
+    if (icc.size() > kMaxCachedProfileBytes) {
+        return makeConversion(icc, from, to);
     }
     {
         const std::lock_guard<std::mutex> lock(cacheMutex);
