@@ -5,6 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 #include "tavix/tavix.h"
 
@@ -24,4 +28,23 @@ inline void touchAndFree(DibBits* bits, size_t bytes) {
     }
     (void)sink;
     FreeImageBits(bits);
+}
+
+// Writes the input to the file the readers are given: one per process, named
+// by the target and the extension, in memory where it can be. A scratch folder
+// that cannot be written aborts, since nothing would be tested.
+inline std::string writeScratch(const char* target, const char* extension, const uint8_t* data,
+                                size_t size) {
+    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
+    const std::string path = std::string(dir ? dir : "/tmp") + "/" + target + "-" +
+                             std::to_string(getpid()) + "." + extension;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::abort();
+    }
+    if (size > 0) {
+        std::fwrite(data, 1, size, f);
+    }
+    std::fclose(f);
+    return path;
 }

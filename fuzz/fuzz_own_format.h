@@ -20,13 +20,6 @@
 
 namespace own_format {
 
-inline std::string scratchPath(const char* extension) {
-    static const std::string base = [] {
-        const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-        return std::string(dir ? dir : "/tmp") + "/tavix-fuzz-own-" + std::to_string(getpid());
-    }();
-    return base + "." + extension;
-}
 
 inline void check(bool condition) {
     if (!condition) {
@@ -39,15 +32,8 @@ inline int run(const char* extension, const uint8_t* data, size_t size) {
         return 0;
     }
     const uint8_t choice = data[0];
-    const std::string path = scratchPath(choice & 0x80 ? "bin" : extension);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::abort(); // the scratch folder is not writable: nothing would be tested
-    }
-    if (size > 1) {
-        std::fwrite(data + 1, 1, size - 1, f);
-    }
-    std::fclose(f);
+    const std::string path =
+        writeScratch("tavix-fuzz-own", choice & 0x80 ? "bin" : extension, data + 1, size - 1);
 
     constexpr int kSides[8] = {1, 7, 32, 71, 200, 400, 1000, 1500};
     const int side = kSides[(choice >> 2) & 7];

@@ -19,13 +19,6 @@ const char* const kExtensions[] = {
 };
 constexpr size_t kExtensionCount = sizeof kExtensions / sizeof kExtensions[0];
 
-std::string scratchPath(const char* extension) {
-    static const std::string base = [] {
-        const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-        return std::string(dir ? dir : "/tmp") + "/tavix-fuzz-" + std::to_string(getpid());
-    }();
-    return base + "." + extension;
-}
 
 } // namespace
 
@@ -33,15 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) {
         return 0;
     }
-    const std::string path = scratchPath(kExtensions[data[0] % kExtensionCount]);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::abort(); // the scratch folder is not writable: nothing would be tested
-    }
-    if (size > 1) {
-        std::fwrite(data + 1, 1, size - 1, f);
-    }
-    std::fclose(f);
+    const std::string path =
+        writeScratch("tavix-fuzz", kExtensions[data[0] % kExtensionCount], data + 1, size - 1);
 
     DibInfo info{};
     DibBits* bits = nullptr;

@@ -29,13 +29,6 @@ const char* const kExtensions[] = {
 constexpr size_t kExtensionCount = sizeof kExtensions / sizeof kExtensions[0];
 constexpr int kSides[8] = {1, 2, 7, 32, 71, 300, 400, 1000};
 
-std::string scratchPath(const char* extension) {
-    static const std::string base = [] {
-        const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-        return std::string(dir ? dir : "/tmp") + "/tavix-fuzz-thumb-" + std::to_string(getpid());
-    }();
-    return base + "." + extension;
-}
 
 void check(bool condition) {
     if (!condition) {
@@ -104,15 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
-    const std::string path = scratchPath(kExtensions[data[0] % kExtensionCount]);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::abort(); // the scratch folder is not writable: nothing would be tested
-    }
-    if (size > 2) {
-        std::fwrite(data + 2, 1, size - 2, f);
-    }
-    std::fclose(f);
+    const std::string path = writeScratch("tavix-fuzz-thumb", kExtensions[data[0] % kExtensionCount],
+                                          data + 2, size - 2);
 
     if (call == 2) {
         touchIcon(GetItemIcon(path.c_str(), &tile), tile);
