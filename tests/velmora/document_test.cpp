@@ -457,6 +457,38 @@ TEST_F(Document, SaveAsAsksUntilTheNameHasAnExtension) {
                  "You have to specify the extension of the output file");
 }
 
+TEST(SaveAsRule, OnlyTheTypesTheSaveDialogOffersAreSaved) {
+    struct {
+        const char* path;
+        bool ok;
+    } cases[] = {{"a.jpg", true},       {"/x/a.JPG", true}, {"a.webp", true}, {"a.tif", true},
+                 {"a.heic", false},     {"a.avif", false},  {"a.ppm", false}, {"a.jp", false},
+                 {"a.jpg.heic", false}, {"a.", false},      {"noext", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(HasSavableExtension(c.path), c.ok) << c.path;
+    }
+}
+
+TEST_F(Document, APhotoOfATypeThatIsOnlyReadIsSavedUnderItsNameAsJpeg) {
+    // A type the editor reads but does not write (as HEIC from a phone).
+    const std::string path = dir.file("phone.ppm");
+    const ts::ProcessResult made = ts::runProcess(
+        {"convert", "-size", "7x5", "plasma:red-blue", "-depth", "8", "PPM:" + path});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const ts::ProcessResult before = ts::runProcess({"md5sum", path});
+    ASSERT_TRUE(doc.Load(path));
+    ASSERT_TRUE(doc.Commit(doc.current().header.header, invertedCopy(doc)));
+
+    windows.savePaths = {dir.file("phone.heic"), dir.file("phone.jpg")};
+    ASSERT_TRUE(doc.Save());
+    EXPECT_EQ(windows.proposedPaths,
+              (std::vector<std::string>{dir.file("phone.jpg"), dir.file("phone.heic")}));
+    EXPECT_EQ(windows.shown, std::vector<int>{kIdsCannotSaveType});
+    EXPECT_EQ(doc.GetPathName(), dir.file("phone.jpg"));
+    EXPECT_EQ(listFolder(dir.path()), (std::vector<std::string>{"phone.jpg", "phone.ppm"}));
+    EXPECT_EQ(ts::runProcess({"md5sum", path}).out, before.out) << "the original is untouched";
+}
+
 TEST_F(Document, AReadOnlyTargetIsWrittenOnlyWhenTheUserSaysYes) {
     const std::string path = makeImage("ro.png");
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);

@@ -25,6 +25,8 @@ constexpr Entry kStrings[] = {
     {kIdsUndoMenu, "Undo \tCtrl+Z"},
     {kIdsRedoMenu, "Redo \tCtrl+Z"},
     {kIdsNeedExtension, "You have to specify the extension of the output file"},
+    {kIdsCannotSaveType, "Velmora cannot write files of this type. Choose one of the types in the "
+                         "list, such as JPEG, and give the name its extension."},
     {kIdsBrushSize, "Brush size: %d"},
     {kIdsEyeColor, "Eye color adjustment: %d"},
     {kIdsBrushSharpness, "Brush sharpness: %d"},

@@ -11,6 +11,7 @@ constexpr int kIdsCannotWrite = 138;
 constexpr int kIdsUndoMenu = 139;
 constexpr int kIdsRedoMenu = 140;
 constexpr int kIdsNeedExtension = 141;
+constexpr int kIdsCannotSaveType = 164;
 
 // Colour enhancement dialog.
 constexpr int kIdsBrightness = 125;

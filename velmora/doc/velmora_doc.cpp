@@ -1,5 +1,6 @@
 #include "velmora/doc/velmora_doc.h"
 
+#include <cctype>
 #include <cstring>
 #include <sys/stat.h>
 #include <utility>
@@ -20,6 +21,29 @@ bool IsReadOnlyFile(const std::string& path) {
 bool HasOutputExtension(const std::string& path) {
     const std::string name = FileNamePart(path);
     return name.size() > 1 && name.find('.', 1) != std::string::npos;
+}
+
+bool HasSavableExtension(const std::string& path) {
+    const std::string name = FileNamePart(path);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) {
+        return false;
+    }
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    // The filter's patterns: "Name (*.a;*.b)|*.a;*.b|…"; every "*." in it
+    // starts an extension.
+    const std::string filter = LoadVelmoraString(kIdsSaveFilter);
+    for (size_t at = filter.find("*."); at != std::string::npos; at = filter.find("*.", at + 2)) {
+        const size_t end = filter.find_first_of(";|)", at + 2);
+        if (filter.compare(at + 2, end - (at + 2), extension) == 0 &&
+            end - (at + 2) == extension.size()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 CVelmoraDoc::CVelmoraDoc(DocumentWindows* windows) : windows_(windows) { InitDllData(); }
@@ -202,7 +226,8 @@ bool CVelmoraDoc::Save() {
         return false;
     }
     struct stat st {};
-    if (pathName_.empty() || stat(pathName_.c_str(), &st) != 0 || IsReadOnlyFile(pathName_)) {
+    if (pathName_.empty() || stat(pathName_.c_str(), &st) != 0 || IsReadOnlyFile(pathName_) ||
+        !HasSavableExtension(pathName_)) {
         return SaveAs();
     }
     return OnSaveDocument(pathName_);
@@ -214,14 +239,22 @@ bool CVelmoraDoc::SaveAs() {
     }
     std::string chosen;
     std::string proposed = pathName_;
+    if (!proposed.empty() && HasOutputExtension(proposed) && !HasSavableExtension(proposed)) {
+        // A photograph of a type that is only read: the same name as JPEG.
+        const size_t dot = proposed.rfind('.');
+        proposed = proposed.substr(0, dot) + ".jpg";
+    }
     for (;;) {
         if (!windows_->askSavePath(proposed, chosen)) {
             return false;
         }
-        if (HasOutputExtension(chosen)) {
+        if (!HasOutputExtension(chosen)) {
+            windows_->showMessage(kIdsNeedExtension, MessageIcon::Information);
+        } else if (!HasSavableExtension(chosen)) {
+            windows_->showMessage(kIdsCannotSaveType, MessageIcon::Information);
+        } else {
             break;
         }
-        windows_->showMessage(kIdsNeedExtension, MessageIcon::Information);
         proposed = chosen;
     }
     if (!OnSaveDocument(chosen)) {

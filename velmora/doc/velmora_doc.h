@@ -114,4 +114,9 @@ bool IsReadOnlyFile(const std::string& path);
 // first character.
 bool HasOutputExtension(const std::string& path);
 
+// Whether the path's extension is one of the types the save dialog offers
+// (letter case aside): photographs opened from a type that is only read, such
+// as HEIC, are saved under another name.
+bool HasSavableExtension(const std::string& path);
+
 } // namespace velmora
