@@ -1,5 +1,6 @@
-// ReadImage over every extension it reads by: the first input byte picks the
-// extension, the rest becomes the file. The file lives in /dev/shm (or $TMPDIR)
+// ReadImage over every extension it reads by, and the lock-free JPEG decoder
+// beside it: the first input byte picks the extension (and the decoder's
+// turn), the rest becomes the file. The file lives in /dev/shm (or $TMPDIR)
 // under a per-process name, so several fuzzing jobs can run side by side.
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DibBits* bits = nullptr;
     if (ReadImage(path.c_str(), &info.header, &bits)) {
         touchAndFree(bits, dibImageBytes(info.header.biWidth, info.header.biHeight, 24));
+    }
+    // The lock-free decoder the print pipeline reads JPEG files with, turned
+    // by the quarter turns the first byte's high part gives.
+    DibInfo turned{};
+    bits = nullptr;
+    if (ReadImageTurnedDirect(path.c_str(), data[0] / kExtensionCount % 4, &turned.header,
+                              &bits)) {
+        touchAndFree(bits, dibImageBytes(turned.header.biWidth, turned.header.biHeight, 24));
     }
     std::remove(path.c_str());
     return 0;

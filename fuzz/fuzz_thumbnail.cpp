@@ -8,7 +8,8 @@
 // box, then the file. The choice byte: bits 0-2 the box side (1, 2, 7, 32, 71,
 // 300, 400, 1000), bits 3-4 its shape (square, wide, tall, thin), bit 5 the
 // always-scale flag (for the tiles: an 8-bit screen), bits 6-7 the call
-// (GetThumbnailEx, GetThumbnail, GetItemIcon, GetItemIconFromBits). For
+// (GetThumbnailEx beside GetThumbnailExDirect, GetThumbnail, GetItemIcon,
+// GetItemIconFromBits). For
 // GetItemIconFromBits the file is a bitmap header with 256 palette entries
 // followed by rows, taken only when it holds all the rows its header states.
 #include <cstdint>
@@ -109,10 +110,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DibInfo info{};
         int32_t full[2] = {0, 0};
         int32_t bits = 0;
+        // GetThumbnailEx goes with the lock-free reduced decoder, which must
+        // give the same outputs byte for byte whenever it takes the file.
+        DibInfo directInfo{};
+        int32_t directFull[2] = {0, 0};
+        int32_t directBits = 0;
+        auto* direct = static_cast<DibBits*>(std::malloc(bytes));
+        const bool directOk = call == 0 &&
+                              GetThumbnailExDirect(path.c_str(), maxWidth, maxHeight,
+                                                   &directInfo.header, direct, directFull,
+                                                   &directBits, flag);
         const bool ok = call == 0
                             ? GetThumbnailEx(path.c_str(), maxWidth, maxHeight, &info.header,
                                              buffer, full, &bits, flag)
                             : GetThumbnail(path.c_str(), maxWidth, maxHeight, &info.header, buffer);
+        if (directOk) {
+            const DibHeader& h = directInfo.header;
+            check(ok && std::memcmp(&h, &info.header, sizeof h) == 0 &&
+                  directFull[0] == full[0] && directFull[1] == full[1] && directBits == bits &&
+                  std::memcmp(direct, buffer, dibImageBytes(h.biWidth, h.biHeight, 24)) == 0);
+        }
+        std::free(direct);
         if (ok) {
             const DibHeader& h = info.header;
             check(h.biBitCount == 24 && h.biWidth >= 1 && h.biHeight >= 1 &&
