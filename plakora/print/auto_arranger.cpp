@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 namespace plakora {
@@ -353,14 +354,15 @@ void AutoArranger::prepareFills() {
     fillDownAt_ = fillDown_.data();
 }
 
-int32_t AutoArranger::filledAcross(size_t from, int32_t n) const {
+// Read in the innermost loops of the search: kept inline.
+inline int32_t AutoArranger::filledAcross(size_t from, int32_t n) const {
     if (!fillAcrossAt_) {
         return n;
     }
     return fillAcrossAt_[from * (size_t(areaWidth_) + 1) + size_t(n)];
 }
 
-int32_t AutoArranger::filledDown(size_t from, int32_t n) const {
+inline int32_t AutoArranger::filledDown(size_t from, int32_t n) const {
     if (!fillDownAt_) {
         return n;
     }
@@ -591,7 +593,9 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     // the cells before it. A row's share in the stretches ended by a cell
     // counts within the cells' extent only, but the rows below the cells
     // before k are wholly free, with no such stretch.
-    std::array<std::pair<int64_t, int64_t>, 64> cut;
+    // Written before they are read, so left uninitialised (this runs for
+    // most branches).
+    int64_t cutAlong[64], cutClosed[64];
     {
         const size_t beforeColumns = before.xs.size() - 1;
         const uint64_t allColumns = bitsFrom(0, beforeColumns);
@@ -616,11 +620,11 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                     row.add(x1 - x0, closedEnd, filled);
                 }
             }
-            cut[r] = row.empty(filled);
+            std::tie(cutAlong[r], cutClosed[r]) = row.empty(filled);
             const int64_t overlap =
                 std::min(before.ys[r + 1], cell.bottom) - std::max(before.ys[r], cell.top);
-            along += (cut[r].first - before.emptyAlong[r]) * overlap;
-            closed += (cut[r].second - before.emptyClosed[r]) * overlap;
+            along += (cutAlong[r] - before.emptyAlong[r]) * overlap;
+            closed += (cutClosed[r] - before.emptyClosed[r]) * overlap;
         }
         if (closed > insideSlack || along > anywhereSlack) {
             return Waste::tooMuch;
@@ -644,8 +648,8 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         }
         const int64_t height = gridYs_[r + 1] - gridYs_[r];
         const bool across = gridYs_[r] >= cell.top && gridYs_[r] < cell.bottom;
-        quickAnywhere[r] = (across ? cut[old].first : before.emptyAlong[old]) * height;
-        quickInside[r] = (across ? cut[old].second : before.emptyClosed[old]) * height;
+        quickAnywhere[r] = (across ? cutAlong[old] : before.emptyAlong[old]) * height;
+        quickInside[r] = (across ? cutClosed[old] : before.emptyClosed[old]) * height;
         anywhereAhead += quickAnywhere[r];
         insideAhead += quickInside[r];
     }
@@ -934,10 +938,18 @@ bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
                 while (gridYs_[r1] < bottom) {
                     ++r1;
                 }
+                // The boxes taken in any of the rows the cell spans.
+                uint64_t band = 0;
+                for (size_t q = r; q < r1; ++q) {
+                    band |= rowBits_[q];
+                }
                 // The first grid line at or right of the cell's right edge,
-                // which moves right with the cell.
+                // which moves right with the cell. Only columns free in all
+                // those rows can start it.
                 size_t end = 0;
-                for (size_t col = 0; col < columns; ++col) {
+                for (uint64_t open = ~band & bitsFrom(0, columns); open != 0;) {
+                    const size_t col = static_cast<size_t>(std::countr_zero(open));
+                    open &= open - 1;
                     const int32_t x = gridXs_[col];
                     const int32_t right = x + w;
                     if (right > areaWidth_ ||
@@ -948,18 +960,17 @@ bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
                     while (gridXs_[end] < right) {
                         ++end;
                     }
-                    if (rowBits_[r] >> col & 1 || CandidatePoint{x, y} < earliest) {
+                    if (CandidatePoint{x, y} < earliest) {
                         continue;
                     }
-                    const uint64_t span = bitsFrom(col, end);
-                    bool clear = true;
-                    for (size_t q = r; q < r1 && clear; ++q) {
-                        clear = (rowBits_[q] & span) == 0;
-                    }
-                    if (clear) {
+                    const uint64_t blocked = band & bitsFrom(col, end);
+                    if (blocked == 0) {
                         fits = true;
                         break;
                     }
+                    // A cell starting before the first taken box reaches
+                    // at least as far, so over it too.
+                    open &= ~bitsFrom(0, static_cast<size_t>(std::countr_zero(blocked)) + 1);
                 }
             }
         }
