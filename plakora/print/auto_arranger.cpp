@@ -181,6 +181,7 @@ void AutoArranger::prepareSearch() {
         totalCellArea_ += int64_t{c.width()} * c.height();
     }
     prepareFills();
+    prepareBoundedFills();
 }
 
 int64_t AutoArranger::largestExtent(int32_t minRight, int32_t minBottom, int64_t costCap) const {
@@ -306,14 +307,29 @@ void addLength(std::vector<uint64_t>& sums, std::vector<uint64_t>& before, int32
     }
 }
 
-// For every n up to limit, the largest of the sums not over n.
-void fillTable(const std::vector<uint64_t>& sums, int32_t limit, int32_t* table) {
-    int32_t best = 0;
-    for (int32_t n = 0; n <= limit; ++n) {
-        if (sums[static_cast<size_t>(n) / 64] >> (n % 64) & 1) {
-            best = n;
+// For every n up to limit, the largest of the sums not over n. Sums are
+// sparse along most of the tables, so words without any are filled whole.
+template <typename Length>
+void fillTable(const std::vector<uint64_t>& sums, int32_t limit, Length* table) {
+    Length best = 0;
+    for (int32_t base = 0; base <= limit; base += 64) {
+        const int32_t end = std::min(limit + 1, base + 64);
+        uint64_t bits = sums[static_cast<size_t>(base) / 64];
+        if (bits == 0) {
+            std::fill(table + base, table + end, best);
+            continue;
         }
-        table[n] = best;
+        int32_t n = base;
+        for (; bits != 0; bits &= bits - 1) {
+            const int32_t sum = base + std::countr_zero(bits);
+            if (sum >= end) {
+                break;
+            }
+            std::fill(table + n, table + sum, best);
+            best = static_cast<Length>(sum);
+            n = sum;
+        }
+        std::fill(table + n, table + end, best);
     }
 }
 
@@ -360,6 +376,127 @@ inline int32_t AutoArranger::filledAcross(size_t from, int32_t n) const {
         return n;
     }
     return fillAcrossAt_[from * (size_t(areaWidth_) + 1) + size_t(n)];
+}
+
+void AutoArranger::prepareBoundedFills() {
+    boundedFills_.reset();
+    const size_t n = cells_.size();
+    // The tables hold lengths in 16 bits.
+    if (areaWidth_ <= 0 || areaHeight_ <= 0 || n == 0 || n > 32 || areaWidth_ > 32767 ||
+        areaHeight_ > 32767) {
+        return;
+    }
+    auto fills = std::make_shared<BoundedFills>();
+    std::vector<int32_t>& sides = fills->sides;
+    for (const ArrangeCell& c : cells_) {
+        sides.push_back(c.width());
+        sides.push_back(c.height());
+    }
+    std::sort(sides.begin(), sides.end());
+    sides.erase(std::unique(sides.begin(), sides.end()), sides.end());
+    const size_t t = sides.size();
+    const int32_t longest = std::max(areaWidth_, areaHeight_);
+    fills->sidesUpTo.assign(size_t(longest) + 1, 0);
+    for (int32_t length = 0, reached = 0; length <= longest; ++length) {
+        while (size_t(reached) < t && sides[size_t(reached)] <= length) {
+            ++reached;
+        }
+        fills->sidesUpTo[size_t(length)] = static_cast<uint8_t>(reached);
+    }
+    // Past some millions of entries the tables would cost more than they
+    // save (most of them are alike and kept once).
+    const size_t entries = (n + 1) * (t + 1) * (size_t(areaWidth_) + size_t(areaHeight_) + 2);
+    if (entries > (size_t{1} << 26)) {
+        return;
+    }
+    fills->acrossAt.resize((n + 1) * (t + 1));
+    fills->downAt.resize((n + 1) * (t + 1));
+    // From these sides on, a bound lets every later cell through.
+    fills->longestAcross.assign(n + 1, 0);
+    fills->longestDown.assign(n + 1, 0);
+    for (size_t i = n; i-- > 0;) {
+        const ArrangeCell& c = cells_[i];
+        const int32_t longer = std::max(c.width(), c.height());
+        fills->longestAcross[i] =
+            std::max(fills->longestAcross[i + 1], allowRotation_ ? longer : c.height());
+        fills->longestDown[i] =
+            std::max(fills->longestDown[i + 1], allowRotation_ ? longer : c.width());
+    }
+    for (const bool across : {true, false}) {
+        // With turns the cells let through across and down are the same,
+        // each in the turn whose other side is within the bound, and so are
+        // the tables, up to the longer of the area's sides.
+        if (allowRotation_ && !across) {
+            fills->downAt = fills->acrossAt;
+            fills->downTables = fills->acrossTables;
+            break;
+        }
+        const int32_t limit = allowRotation_ ? longest : across ? areaWidth_ : areaHeight_;
+        std::unique_ptr<uint16_t[]>& tables = across ? fills->across : fills->down;
+        std::vector<uint32_t>& at = across ? fills->acrossAt : fills->downAt;
+        // Which turns of the cells from i on each bound lets in: a table
+        // that lets in no more than the one of the bound before is that one.
+        // The tables are counted first and then filled.
+        const auto lets = [&](size_t i, size_t bound, bool turned) {
+            const ArrangeCell& c = cells_[i];
+            const int32_t along = across ? c.width() : c.height();
+            const int32_t other = across ? c.height() : c.width();
+            const int32_t most = bound == 0 ? 0 : sides[bound - 1];
+            return turned ? allowRotation_ && along <= most : other <= most;
+        };
+        std::vector<uint8_t> fresh((n + 1) * (t + 1), 0);
+        size_t count = 0;
+        for (size_t i = 0; i <= n; ++i) {
+            for (size_t bound = 0; bound <= t; ++bound) {
+                bool same = bound > 0;
+                for (size_t j = i; j < n && same; ++j) {
+                    same = lets(j, bound, false) == lets(j, bound - 1, false) &&
+                           lets(j, bound, true) == lets(j, bound - 1, true);
+                }
+                fresh[i * (t + 1) + bound] = !same;
+                count += !same;
+            }
+        }
+        tables.reset(new uint16_t[count * (size_t(limit) + 1)]);
+        std::vector<uint64_t> sums, before;
+        size_t next = 0;
+        for (size_t bound = 0; bound <= t; ++bound) {
+            sums.assign(size_t(limit) / 64 + 1, 0);
+            sums[0] = 1;
+            for (size_t i = n + 1; i-- > 0;) {
+                if (i < n) {
+                    const ArrangeCell& c = cells_[i];
+                    const int32_t along = across ? c.width() : c.height();
+                    const int32_t other = across ? c.height() : c.width();
+                    addLength(sums, before, lets(i, bound, false) ? along : 0,
+                              lets(i, bound, true) ? other : 0, limit);
+                }
+                const size_t slot = i * (t + 1) + bound;
+                if (!fresh[slot]) {
+                    at[slot] = at[slot - 1];
+                    continue;
+                }
+                at[slot] = static_cast<uint32_t>(next * (size_t(limit) + 1));
+                fillTable(sums, limit, &tables[at[slot]]);
+                ++next;
+            }
+        }
+        (across ? fills->acrossTables : fills->downTables) = tables.get();
+    }
+    boundedFills_ = std::move(fills);
+}
+
+AutoArranger::FillsWithin AutoArranger::fillsWithin(bool across, size_t from) const {
+    const BoundedFills& f = *boundedFills_;
+    const size_t t = f.sides.size() + 1;
+    FillsWithin view;
+    view.all = across ? &fillAcrossAt_[from * (size_t(areaWidth_) + 1)]
+                      : &fillDownAt_[from * (size_t(areaHeight_) + 1)];
+    view.tables = across ? f.acrossTables : f.downTables;
+    view.at = &(across ? f.acrossAt : f.downAt)[from * t];
+    view.sidesUpTo = f.sidesUpTo.data();
+    view.longest = (across ? f.longestAcross : f.longestDown)[from];
+    return view;
 }
 
 inline int32_t AutoArranger::filledDown(size_t from, int32_t n) const {
@@ -697,6 +834,20 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     const int32_t reachBottom = static_cast<int32_t>(
         std::min<int64_t>(areaHeight_, cap - std::max(maxRight, restWidth_[placed])));
     openStretches_[0].clear();
+    // A later cell that crosses a line through a free stretch covers boxes
+    // of it, each within the free run of its column (down) and of its row
+    // (across), cut at the reach: so it is no taller than the tallest of
+    // those runs of the stretch's boxes it can cover, and no wider than the
+    // widest. Only the cells that have a turn that small can cross there.
+    // Written for the free boxes before they are read.
+    const bool bounded =
+        pruneByCrossing_ && boundedFills_ && boundedFills_->acrossTables && fillAcrossAt_;
+    FillsWithin within0, within1;
+    if (bounded) {
+        within0 = fillsWithin(true, placed);
+        within1 = fillsWithin(true, placed + 1);
+    }
+    int32_t stretchTall[64];
     for (size_t r = 0; r < rows; ++r) {
         // The empty boxes of the row, which depend on the columns' taken
         // boxes and this row's alone.
@@ -708,6 +859,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                     columns, static_cast<size_t>(std::countr_zero(taken >> start)) + start);
                 free &= end >= 64 ? 0 : ~uint64_t{0} << end;
                 const int32_t across = std::min(gridXs_[end], reachRight) - gridXs_[start];
+                stretchTall[start] = 0;
                 if (across <= 0 || gridYs_[r] >= reachBottom) {
                     deadBits_[r] |= bitsFrom(start, end);
                     continue;
@@ -717,6 +869,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                     lowestShape.empty() ? 0 : lowestShape[static_cast<size_t>(across)];
                 for (size_t col = start; col < end; ++col) {
                     bool covered = false;
+                    int32_t down = 0;
                     if (gridXs_[col + 1] > leftmost && gridXs_[col] < reachRight &&
                         lowest <= areaHeight_) {
                         // The free run of the box's column: from below the last
@@ -727,7 +880,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                             above ? 64 - static_cast<size_t>(std::countl_zero(above)) : 0;
                         const size_t bottom =
                             std::min(rows, static_cast<size_t>(std::countr_zero(column >> r)) + r);
-                        const int32_t down = std::min(gridYs_[bottom], reachBottom) - gridYs_[top];
+                        down = std::min(gridYs_[bottom], reachBottom) - gridYs_[top];
                         if (!lowestShape.empty()) {
                             covered = lowest <= down;
                         } else {
@@ -742,6 +895,9 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                     if (!covered) {
                         deadBits_[r] |= uint64_t{1} << col;
                     }
+                    if (covered) {
+                        stretchTall[start] = std::max(stretchTall[start], down);
+                    }
                 }
             }
         }
@@ -753,6 +909,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         int64_t length = 0, fill = 0, live = 0;
         int64_t closedLength = 0, closedFill = 0, closedLive = 0;
         int64_t fillWithout = 0, closedFillWithout = 0;
+        int32_t rowTall = 0;
         size_t i = 0;
         while (i < columns) {
             if (rowBits_[r] >> i & 1) {
@@ -769,9 +926,15 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                 }
             }
             const int32_t stretch = gridXs_[i] - gridXs_[start];
-            const int64_t empty = std::max<int64_t>(stretch - filledAcross(placed, stretch), dead);
-            const int64_t emptyWithout =
-                std::max<int64_t>(stretch - filledAcross(placed + 1, stretch), dead);
+            int32_t fits = filledAcross(placed, stretch);
+            int32_t fitsWithout = filledAcross(placed + 1, stretch);
+            if (bounded) {
+                rowTall = std::max(rowTall, stretchTall[start]);
+                fits = within0(stretchTall[start], stretch);
+                fitsWithout = within1(stretchTall[start], stretch);
+            }
+            const int64_t empty = std::max<int64_t>(stretch - fits, dead);
+            const int64_t emptyWithout = std::max<int64_t>(stretch - fitsWithout, dead);
             length += stretch;
             fill += stretch - empty;
             fillWithout += stretch - emptyWithout;
@@ -786,17 +949,23 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                 addOpenStretch(true, gridXs_[start], int32_t(height), deadWithin);
             }
         }
-        fill = std::min<int64_t>(fill, filledAcross(placed, static_cast<int32_t>(live)));
-        fillWithout =
-            std::min<int64_t>(fillWithout, filledAcross(placed + 1, static_cast<int32_t>(live)));
+        // All the cells that cross the line are no taller than the
+        // tallest any of its stretches lets through.
+        const auto fillsUpTo = [&](bool without, int64_t n) {
+            const int32_t length = static_cast<int32_t>(n);
+            if (!bounded) {
+                return filledAcross(placed + (without ? 1 : 0), length);
+            }
+            return without ? within1(rowTall, length) : within0(rowTall, length);
+        };
+        fill = std::min<int64_t>(fill, fillsUpTo(false, live));
+        fillWithout = std::min<int64_t>(fillWithout, fillsUpTo(true, live));
         anywhereAcross += (length - fill) * height;
         gainAnywhere[r] = fill - fillWithout;
         anywhereWithout += gainAnywhere[r] * height;
         if (within) {
-            closedFill = std::min<int64_t>(closedFill,
-                                           filledAcross(placed, static_cast<int32_t>(closedLive)));
-            closedFillWithout = std::min<int64_t>(
-                closedFillWithout, filledAcross(placed + 1, static_cast<int32_t>(closedLive)));
+            closedFill = std::min<int64_t>(closedFill, fillsUpTo(false, closedLive));
+            closedFillWithout = std::min<int64_t>(closedFillWithout, fillsUpTo(true, closedLive));
             closedAcross += (closedLength - closedFill) * height;
             insideAcross += (closedLength - closedFill) * height;
             gainInside[r] = closedFill - closedFillWithout;
@@ -835,6 +1004,10 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         return Waste::tooMuch;
     }
     int64_t insideDown = 0, anywhereDown = 0, closedDown = 0;
+    if (bounded) {
+        within0 = fillsWithin(false, placed);
+        within1 = fillsWithin(false, placed + 1);
+    }
     anywhereWithout = insideWithout = 0;
     openStretches_[1].clear();
     for (size_t col = 0; col < columns; ++col) {
@@ -847,6 +1020,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         int64_t length = 0, fill = 0, live = 0;
         int64_t closedLength = 0, closedFill = 0, closedLive = 0;
         int64_t fillWithout = 0, closedFillWithout = 0;
+        int32_t columnWide = 0;
         size_t i = 0;
         while (i < rows) {
             if (columnBits_[col] >> i & 1) {
@@ -855,17 +1029,33 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             }
             const size_t start = i;
             int64_t dead = 0, deadWithin = 0;
+            int32_t wide = 0;
             for (; i < rows && !(columnBits_[col] >> i & 1); ++i) {
                 if (deadBits_[i] & columnBit) {
                     const int32_t tall = gridYs_[i + 1] - gridYs_[i];
                     dead += tall;
                     deadWithin += gridYs_[i] < maxBottom ? tall : 0;
+                } else if (bounded) {
+                    // The free run of the box's row, cut at the reach.
+                    const uint64_t row = rowBits_[i] | ~allColumns;
+                    const uint64_t leftOf = row & (columnBit - 1);
+                    const size_t left =
+                        leftOf ? 64 - static_cast<size_t>(std::countl_zero(leftOf)) : 0;
+                    const size_t right = std::min(
+                        columns, static_cast<size_t>(std::countr_zero(row >> col)) + col);
+                    wide = std::max(wide, std::min(gridXs_[right], reachRight) - gridXs_[left]);
                 }
             }
             const int32_t stretch = gridYs_[i] - gridYs_[start];
-            const int64_t empty = std::max<int64_t>(stretch - filledDown(placed, stretch), dead);
-            const int64_t emptyWithout =
-                std::max<int64_t>(stretch - filledDown(placed + 1, stretch), dead);
+            int32_t fits = filledDown(placed, stretch);
+            int32_t fitsWithout = filledDown(placed + 1, stretch);
+            if (bounded) {
+                columnWide = std::max(columnWide, wide);
+                fits = within0(wide, stretch);
+                fitsWithout = within1(wide, stretch);
+            }
+            const int64_t empty = std::max<int64_t>(stretch - fits, dead);
+            const int64_t emptyWithout = std::max<int64_t>(stretch - fitsWithout, dead);
             length += stretch;
             fill += stretch - empty;
             fillWithout += stretch - emptyWithout;
@@ -880,17 +1070,23 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                 addOpenStretch(false, gridYs_[start], int32_t(width), deadWithin);
             }
         }
-        fill = std::min<int64_t>(fill, filledDown(placed, static_cast<int32_t>(live)));
-        fillWithout =
-            std::min<int64_t>(fillWithout, filledDown(placed + 1, static_cast<int32_t>(live)));
+        // All the cells that cross the line are no wider than the widest
+        // any of its stretches lets through.
+        const auto fillsUpTo = [&](bool without, int64_t n) {
+            const int32_t length = static_cast<int32_t>(n);
+            if (!bounded) {
+                return filledDown(placed + (without ? 1 : 0), length);
+            }
+            return without ? within1(columnWide, length) : within0(columnWide, length);
+        };
+        fill = std::min<int64_t>(fill, fillsUpTo(false, live));
+        fillWithout = std::min<int64_t>(fillWithout, fillsUpTo(true, live));
         anywhereDown += (length - fill) * width;
         gainAnywhere[col] = fill - fillWithout;
         anywhereWithout += gainAnywhere[col] * width;
         if (within) {
-            closedFill =
-                std::min<int64_t>(closedFill, filledDown(placed, static_cast<int32_t>(closedLive)));
-            closedFillWithout = std::min<int64_t>(
-                closedFillWithout, filledDown(placed + 1, static_cast<int32_t>(closedLive)));
+            closedFill = std::min<int64_t>(closedFill, fillsUpTo(false, closedLive));
+            closedFillWithout = std::min<int64_t>(closedFillWithout, fillsUpTo(true, closedLive));
             closedDown += (closedLength - closedFill) * width;
             insideDown += (closedLength - closedFill) * width;
             gainInside[col] = closedFill - closedFillWithout;

@@ -4,6 +4,7 @@
 // search is exhaustive with pruning by cost; another thread may stop it.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -123,6 +124,9 @@ protected:
     // cell, which repeats the layouts of the unturned one.
     bool pruneByReach_ = true;
     bool pruneSquareTurns_ = true;
+    // And the fills of a line counted only of the cells small enough to
+    // cross it where it runs (see wastedSpace).
+    bool pruneByCrossing_ = true;
 
 private:
     friend struct ArrangeShare;
@@ -238,6 +242,41 @@ private:
     const int32_t* fillDownAt_ = nullptr;
     // Bit sets of the sums of the widths (heights) of any of the cells.
     std::vector<uint64_t> reachAcross_, reachDown_;
+    // The same tables for only the cells (in the turns) no taller than a
+    // given height across, or no wider than a given width down: a line
+    // through free room of that height (width) is crossed by those alone.
+    // Shared, unchanged, by the search's threads.
+    struct BoundedFills {
+        // The cells' distinct side lengths in increasing order, and for each
+        // length up to the area's larger side, how many of them it reaches.
+        std::vector<int32_t> sides;
+        std::vector<uint8_t> sidesUpTo;
+        // For cells from i on and the first t sides: where the table of the
+        // lengths up to the area's width (height) starts.
+        std::vector<uint32_t> acrossAt, downAt;
+        std::unique_ptr<uint16_t[]> across, down;
+        const uint16_t* acrossTables = nullptr;
+        const uint16_t* downTables = nullptr;
+        // For the cells from i on, the longest side a bound must reach to
+        // let all of them through across (down).
+        std::vector<int32_t> longestAcross, longestDown;
+    };
+    std::shared_ptr<const BoundedFills> boundedFills_;
+    void prepareBoundedFills();
+    // For the cells from one index on, across (down): view(limit, n) is the
+    // longest sum not over n of their widths (heights) in the turns no
+    // taller (wider) than limit. Only while boundedFills_ holds tables.
+    struct FillsWithin {
+        const int32_t* all = nullptr;
+        const uint16_t* tables = nullptr;
+        const uint32_t* at = nullptr;
+        const uint8_t* sidesUpTo = nullptr;
+        int32_t longest = 0;
+        int32_t operator()(int32_t limit, int32_t n) const {
+            return limit >= longest ? all[n] : tables[at[sidesUpTo[std::max(limit, 0)]] + size_t(n)];
+        }
+    };
+    FillsWithin fillsWithin(bool across, size_t from) const;
     // Working memory of wastedSpace: the grid lines of the placed cells, and
     // by row (column) the bits of the boxes they take.
     std::vector<int32_t> gridXs_, gridYs_;

@@ -241,4 +241,29 @@ TEST(ArrangerEquivalence, LargerPagesFindWhatTheSearchWithoutItsLaterPruningsFin
     EXPECT_GT(arranged, rounds * 3 / 4);
 }
 
+// Larger photographs grown to fill the page, turns allowed: the free room
+// between the placed cells is often lower (narrower) than some of the later
+// cells in either turn, so which of them can cross a line there decides
+// many branches. Held to the search without its later prunings.
+TEST(ArrangerEquivalence, GrownPagesFindWhatTheSearchWithoutItsLaterPruningsFinds) {
+    std::mt19937 rng(5150);
+    const int rounds = 8;
+    for (int round = 0; round < rounds; ++round) {
+        const int images = 9 + round % 3;
+        RandomPage r = randomPage(rng, images, Sizes::roomy);
+        r.fixedSizes = false;
+        r.allowRotation = round % 4 != 3;
+        SCOPED_TRACE(::testing::Message() << "page " << round << ": " << images << " images"
+                                          << (r.allowRotation ? ", turns" : ""));
+        PrintPage theirs = pageOfSizes(r.sizes);
+        reference::UnprunedArranger unpruned;
+        const bool b = unpruned.arrange(theirs, r.areaWidth, r.areaHeight, r.border, r.fixedSizes,
+                                        r.allowRotation);
+        EXPECT_TRUE(b);
+        if (!productionMatches(r, unpruned, theirs, b, {1, 8})) {
+            return;
+        }
+    }
+}
+
 } // namespace

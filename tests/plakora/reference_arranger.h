@@ -23,6 +23,7 @@ public:
     UnprunedArranger() {
         pruneByReach_ = false;
         pruneSquareTurns_ = false;
+        pruneByCrossing_ = false;
     }
 };
 
