@@ -403,12 +403,6 @@ void AutoArranger::prepareBoundedFills() {
         }
         fills->sidesUpTo[size_t(length)] = static_cast<uint8_t>(reached);
     }
-    // Past some millions of entries the tables would cost more than they
-    // save (most of them are alike and kept once).
-    const size_t entries = (n + 1) * (t + 1) * (size_t(areaWidth_) + size_t(areaHeight_) + 2);
-    if (entries > (size_t{1} << 26)) {
-        return;
-    }
     fills->acrossAt.resize((n + 1) * (t + 1));
     fills->downAt.resize((n + 1) * (t + 1));
     // From these sides on, a bound lets every later cell through.
@@ -456,6 +450,11 @@ void AutoArranger::prepareBoundedFills() {
                 fresh[i * (t + 1) + bound] = !same;
                 count += !same;
             }
+        }
+        // Past some millions of entries the tables would cost more to build
+        // and to read than they save; the search then goes without them.
+        if (count * (size_t(limit) + 1) > (size_t{1} << 23)) {
+            return;
         }
         tables.reset(new uint16_t[count * (size_t(limit) + 1)]);
         std::vector<uint64_t> sums, before;
