@@ -7,6 +7,9 @@
 // The stop latency of the production search on all cores is measured last.
 //
 //   arranger_bench [--limit=SECONDS] [--samples=N] [--images=N] [--no-plain]
+//                  [--only=PAGE] [--cores=N,N...]
+// --only keeps the pages whose label (e.g. "12 mixed optimize") contains PAGE;
+// --cores times the production search on those core counts only.
 #include <sched.h>
 
 #include <algorithm>
@@ -125,6 +128,8 @@ std::string shown(double seconds) {
 int main(int argc, char** argv) {
     bool plain = true;
     int onlyImages = 0;
+    std::string only;
+    std::vector<int> chosenCounts;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--limit=", 8) == 0) {
             gLimit = std::atof(argv[i] + 8);
@@ -134,10 +139,23 @@ int main(int argc, char** argv) {
             onlyImages = std::atoi(argv[i] + 9);
         } else if (std::strcmp(argv[i], "--no-plain") == 0) {
             plain = false;
+        } else if (std::strncmp(argv[i], "--only=", 7) == 0) {
+            only = argv[i] + 7;
+        } else if (std::strncmp(argv[i], "--cores=", 8) == 0) {
+            for (const char* c = argv[i] + 8; *c;) {
+                char* end = nullptr;
+                const long count = std::strtol(c, &end, 10);
+                if (end == c || count < 1) {
+                    std::fprintf(stderr, "--cores takes a list of counts, e.g. --cores=1,2,8\n");
+                    return 2;
+                }
+                chosenCounts.push_back(int(count));
+                c = *end == ',' ? end + 1 : end;
+            }
         } else {
             std::fprintf(stderr,
                          "usage: arranger_bench [--limit=SECONDS] [--samples=N] [--images=N] "
-                         "[--no-plain]\n");
+                         "[--no-plain] [--only=PAGE] [--cores=N,N...]\n");
             return 2;
         }
     }
@@ -153,7 +171,13 @@ int main(int argc, char** argv) {
     if (cores > 2) {
         counts.push_back(cores);
     }
-    const int speedupTo = cores > 8 ? 8 : cores;
+    if (!chosenCounts.empty()) {
+        counts.clear();
+        for (const int count : chosenCounts) {
+            counts.push_back(std::min(count, cores));
+        }
+    }
+    const int speedupTo = std::min(cores > 8 ? 8 : cores, counts.back());
 
     std::printf("turns allowed; median of %d samples; a search is stopped after %.0f s\n", gSamples,
                 gLimit);
@@ -172,6 +196,10 @@ int main(int argc, char** argv) {
         }
         for (int identical : {0, 1}) {
             for (int fixed : {1, 0}) {
+                if (!only.empty() &&
+                    labelOf(images, identical, fixed).find(only) == std::string::npos) {
+                    continue;
+                }
                 const double p = plain ? timeCase<reference::ReferenceArranger>(
                                              images, identical, fixed, firstOf(all, 1), all)
                                        : 0;
