@@ -1531,7 +1531,8 @@ bool AutoArranger::arrange(PrintPage& page, int areaWidth, int areaHeight, int b
         if (lastSucceeded) {
             found = bestCells_;
             foundCost = bestCost_;
-            // A first-only search ends on the first layout's branch.
+            // A first-only search ends on the first layout's branch, or
+            // tells a branch before which no layout lies.
             foundPath = firstOnly ? path_ : std::vector<PathStep>{};
             bestMultiplier = multiplier;
             step /= 2;
@@ -1555,8 +1556,9 @@ bool AutoArranger::arrange(PrintPage& page, int areaWidth, int areaHeight, int b
         // The layout found at this size before lies in this same search, so
         // the cheapest one costs no more: layouts dearer than it are left out
         // from the start, and the first cheapest one is still the one found.
-        // Nor can any layout come before that one, which the search found
-        // first: it goes straight to it, then searches on from there.
+        // Nor can any layout come before that one, when the search found it
+        // first: it goes straight to it, then searches on from there; or
+        // before the branch the search told, which it starts from.
         startCap_ = static_cast<int64_t>(foundCost);
         resumePath_ = foundPath;
         const bool completed = search();

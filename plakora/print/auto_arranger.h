@@ -154,7 +154,10 @@ private:
     // depth's candidate points and whether the cell is turned. path_ is the
     // search's current branch (whole at a layout a first-only search ends
     // at); a search given a resumePath_ of a layout it would find first goes
-    // straight to that layout and searches on from it.
+    // straight to that layout and searches on from it. A first-only search
+    // on threads may end at a layout that is not the first; it then leaves
+    // in path_ a shorter branch, before which no layout lies, and a search
+    // given that as its resumePath_ leaves out what comes before it.
     struct PathStep {
         size_t point = 0;
         uint8_t turned = 0;
@@ -170,8 +173,9 @@ private:
     // equal cost the one of the lowest number wins, as it would have been
     // found first by one thread.
     bool searchOnThreads(int threads);
-    // Searches the sub-tree below taskPath_ (its first taskDepth_ steps).
-    void searchTask(size_t index, const std::vector<PathStep>& prefix, bool resume);
+    // Searches the sub-tree below taskPath_ (its first taskDepth_ steps);
+    // true when it was searched to its end.
+    bool searchTask(size_t index, const std::vector<PathStep>& prefix, bool resume);
     // Reads the shared state at a candidate point: true when the search must
     // end (stopped, or of no more use); otherwise it lowers costCap_ to what
     // the layouts found by the other threads allow.

@@ -25,8 +25,8 @@ bool AutoArranger::pollShare() {
         return true;
     }
     if (share.firstOnly) {
-        // A layout in an earlier sub-tree comes first whatever this one holds.
-        return share.firstTask.load(std::memory_order_relaxed) < taskIndex_;
+        // Any layout tells that there is one.
+        return share.firstTask.load(std::memory_order_relaxed) != ArrangeShare::kNoTask;
     }
     costCap_ = share.capFor(taskIndex_, costCap_);
     return false;
@@ -52,7 +52,7 @@ void AutoArranger::shareLayout(int64_t cost) {
     share.cost = cost;
 }
 
-void AutoArranger::searchTask(size_t index, const std::vector<PathStep>& prefix, bool resume) {
+bool AutoArranger::searchTask(size_t index, const std::vector<PathStep>& prefix, bool resume) {
     static const std::vector<CandidatePoint> origin = {CandidatePoint{0, 0}};
     unplaceCells();
     taskPath_ = prefix;
@@ -62,8 +62,9 @@ void AutoArranger::searchTask(size_t index, const std::vector<PathStep>& prefix,
     path_.assign(cells_.size(), PathStep{});
     const int64_t startCap = startCap_ > 0 ? startCap_ : int64_t{areaWidth_} + areaHeight_;
     costCap_ = share_->firstOnly ? startCap : share_->capFor(index, startCap);
-    place(0, origin);
+    const bool searchedAll = place(0, origin);
     resuming_ = false;
+    return searchedAll;
 }
 
 bool AutoArranger::searchOnThreads(int threads) {
@@ -115,8 +116,16 @@ bool AutoArranger::searchOnThreads(int threads) {
     ArrangeShare& share = *team.share;
     share.stop = &stop_;
     share.firstOnly = firstOnly_;
+    if (share.firstOnly) {
+        share.exhausted.reset(new std::atomic<bool>[team.tasks.size()]);
+        for (size_t i = 0; i < team.tasks.size(); ++i) {
+            share.exhausted[i].store(false, std::memory_order_relaxed);
+        }
+    }
     // A search resumed at a known layout skips the sub-trees before the one
     // holding it, which hold no layout, and goes straight to the layout in it.
+    // A search given a shorter branch, before which no layout lies, skips the
+    // sub-trees before that branch.
     size_t resumeTask = ArrangeShare::kNoTask;
     // Below 0 when branch a comes before branch b in search order, over the
     // depths both have: at each depth the unturned cell's points in order,
@@ -133,14 +142,17 @@ bool AutoArranger::searchOnThreads(int threads) {
         }
         return 0;
     };
-    if (resumePath_.size() == n) {
+    if (!resumePath_.empty() && !share.firstOnly) {
         const std::vector<std::vector<PathStep>>& tasks = team.tasks;
-        const size_t depths = tasks.front().size();
+        // Over the depths both have: a sub-tree whose branch comes before
+        // the resume branch there lies wholly before it.
+        const size_t depths = std::min(tasks.front().size(), resumePath_.size());
         size_t first = 0;
         while (first < tasks.size() && compareBranches(tasks[first], resumePath_, depths) < 0) {
             ++first;
         }
-        if (first < tasks.size() && compareBranches(tasks[first], resumePath_, depths) == 0) {
+        if (resumePath_.size() == n && first < tasks.size() &&
+            compareBranches(tasks[first], resumePath_, depths) == 0) {
             resumeTask = first;
         }
         share.next.store(first, std::memory_order_relaxed);
@@ -153,17 +165,21 @@ bool AutoArranger::searchOnThreads(int threads) {
         const std::vector<std::vector<PathStep>>& tasks = team.tasks;
         AutoArranger& worker = *team.workers[slot];
         for (;;) {
+            if (share.firstOnly &&
+                share.firstTask.load(std::memory_order_relaxed) != ArrangeShare::kNoTask) {
+                return; // the search has its answer
+            }
             const size_t i = share.next.fetch_add(1, std::memory_order_relaxed);
             if (i >= tasks.size() || share.halted.load(std::memory_order_relaxed)) {
                 return;
             }
-            if (share.firstOnly && share.firstTask.load(std::memory_order_relaxed) < i) {
-                return; // so are all later sub-trees
-            }
-            worker.searchTask(i, tasks[i], i == resumeTask);
+            const bool searchedAll = worker.searchTask(i, tasks[i], i == resumeTask);
             if (worker.halted_) {
                 share.halted.store(true, std::memory_order_relaxed);
                 return;
+            }
+            if (share.firstOnly && searchedAll) {
+                share.exhausted[i].store(true, std::memory_order_relaxed);
             }
         }
     };
@@ -212,7 +228,19 @@ bool AutoArranger::searchOnThreads(int threads) {
         bestCells_ = share.cells;
         bestCost_ = static_cast<double>(share.cost);
         if (share.firstOnly) {
-            path_ = share.path;
+            // The layout is the first in search order when every sub-tree
+            // before its own was searched to the end; otherwise what is known
+            // is the first sub-tree that may hold an earlier one.
+            size_t frontier = 0;
+            const size_t firstTask = share.firstTask.load(std::memory_order_relaxed);
+            while (frontier < firstTask && share.exhausted[frontier].load(std::memory_order_relaxed)) {
+                ++frontier;
+            }
+            if (frontier == firstTask) {
+                path_ = share.path;
+            } else {
+                path_ = team.tasks[frontier];
+            }
         }
     }
     return true;

@@ -40,10 +40,15 @@ struct ArrangeShare {
     // Set when a thread saw the stop flag, so that the others end as well.
     std::atomic<bool> halted{false};
     std::atomic<size_t> next{0};
-    // A search that ends at its first layout keeps the one of the earliest
-    // sub-tree; every other search the cheapest.
+    // A search that ends at its first layout only tells whether there is one:
+    // it ends at the first any thread finds, and keeps that of the earliest
+    // sub-tree among those found by then. Every other search keeps the
+    // cheapest layout.
     bool firstOnly = false;
     std::atomic<size_t> firstTask{kNoTask};
+    // Of a search that ends at its first layout, the sub-trees searched to
+    // their end, which hold no layout at all.
+    std::unique_ptr<std::atomic<bool>[]> exhausted;
     std::atomic<uint64_t> bestKey{kNone};
     std::mutex mutex; // guards the layout below
     std::vector<ArrangeCell> cells;
