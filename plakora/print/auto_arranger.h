@@ -127,6 +127,11 @@ protected:
     // And the fills of a line counted only of the cells small enough to
     // cross it where it runs (see wastedSpace).
     bool pruneByCrossing_ = true;
+    // Whether a size pass on threads that ends at the first layout in search
+    // order tells that layout's branch to the final search at its size
+    // (which then resumes there), or only the sub-tree the layout lies in,
+    // as when it ends at a later layout; off, the tests reach that path at will.
+    bool resumeAtFirstLayout_ = true;
 
 private:
     friend struct ArrangeShare;

@@ -236,7 +236,7 @@ bool AutoArranger::searchOnThreads(int threads) {
             while (frontier < firstTask && share.exhausted[frontier].load(std::memory_order_relaxed)) {
                 ++frontier;
             }
-            if (frontier == firstTask) {
+            if (frontier == firstTask && resumeAtFirstLayout_) {
                 path_ = share.path;
             } else {
                 path_ = team.tasks[frontier];

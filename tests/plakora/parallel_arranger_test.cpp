@@ -130,6 +130,40 @@ TEST(ParallelArranger, CrowdedPagesGiveTheOneThreadLayoutOnEveryRun) {
     EXPECT_LT(arranged, static_cast<int>(pages.size()));
 }
 
+// A size pass on threads ends at the first layout any thread finds, which
+// may not be the first in search order; the final search at the best size
+// then leaves out only the sub-trees known to hold no layout. This arranger
+// takes that path at every size, also where the first layout is known.
+class FromTheSubTreeOnly : public AutoArranger {
+public:
+    explicit FromTheSubTreeOnly(int threads) {
+        setThreads(threads);
+        setPointsBeforeThreads(0);
+        resumeAtFirstLayout_ = false;
+    }
+};
+
+TEST(ParallelArranger, AFinalSearchFromTheSubTreeOfTheLayoutFoundKeepsTheOneThreadLayout) {
+    std::mt19937 rng(7741);
+    const auto single = onThreads(1);
+    FromTheSubTreeOnly two(2), eight(8);
+    for (int n = 0; n < 12; ++n) {
+        const Shapes shapes = n % 3 == 0 ? Shapes::fewTurnedOver : Shapes::mixed;
+        const Page p = crowdedPage(rng, 5 + n % 4, shapes, false);
+        SCOPED_TRACE(::testing::Message() << "page " << n << ": " << p.sizes.size() << " images"
+                                          << (p.allowRotation ? ", turns" : ""));
+        const Outcome one = arrangeWith(*single, p);
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(::testing::Message() << "run " << run);
+            expectSame(arrangeWith(two, p), one);
+            expectSame(arrangeWith(eight, p), one);
+            if (::testing::Test::HasFailure()) {
+                return;
+            }
+        }
+    }
+}
+
 TEST(ParallelArranger, KnownLayoutsOnAnyNumberOfThreads) {
     // Identical cells of 1050 by 650 (images of 1000 by 600, border 50): every
     // order of them costs the same, and the columns fill first.
