@@ -181,6 +181,10 @@ private:
     // Searches the sub-tree below taskPath_ (its first taskDepth_ steps);
     // true when it was searched to its end.
     bool searchTask(size_t index, const std::vector<PathStep>& prefix, bool resume);
+    // Adds to into the branches one depth below prefix, in search order, as
+    // a search with the given cost cap meets them.
+    void expandTask(const std::vector<PathStep>& prefix, int64_t cap,
+                    std::vector<std::vector<PathStep>>& into);
     // Reads the shared state at a candidate point: true when the search must
     // end (stopped, or of no more use); otherwise it lowers costCap_ to what
     // the layouts found by the other threads allow.
@@ -193,6 +197,9 @@ private:
     // every thread is meant to have this many sub-trees to take.
     static constexpr size_t kLeastCellsOnThreads = 4;
     static constexpr size_t kTasksPerThread = 96;
+    // The sub-trees collected on the calling thread, for each thread, before
+    // the threads collect the deeper ones.
+    static constexpr size_t kTasksToShare = 4;
     int64_t pointsBeforeThreads_ = 4000;
     // The candidate points a search may still try before it gives up (below
     // 0: no limit), and puts every cell back at the origin unturned.

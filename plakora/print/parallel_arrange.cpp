@@ -67,6 +67,23 @@ bool AutoArranger::searchTask(size_t index, const std::vector<PathStep>& prefix,
     return searchedAll;
 }
 
+void AutoArranger::expandTask(const std::vector<PathStep>& prefix, int64_t cap,
+                              std::vector<std::vector<PathStep>>& into) {
+    static const std::vector<CandidatePoint> origin = {CandidatePoint{0, 0}};
+    unplaceCells();
+    taskPath_ = prefix;
+    taskDepth_ = prefix.size();
+    resuming_ = false;
+    path_.assign(cells_.size(), PathStep{});
+    costCap_ = cap;
+    collecting_ = true;
+    collectDepth_ = prefix.size();
+    collected_ = &into;
+    place(0, origin);
+    collecting_ = false;
+    collected_ = nullptr;
+}
+
 bool AutoArranger::searchOnThreads(int threads) {
     const std::vector<CandidatePoint> origin = {CandidatePoint{0, 0}};
     const size_t n = cells_.size();
@@ -78,11 +95,16 @@ bool AutoArranger::searchOnThreads(int threads) {
     // The branches of the shallowest depth that gives every thread many
     // sub-trees, so that a few large ones do not leave the others idle. Every
     // sub-tree keeps at least the last two cells: the branches of the last
-    // ones are too small to be worth handing out.
+    // ones are too small to be worth handing out. The first depths are
+    // collected here, until there are some for every thread; the threads
+    // then take the branches of one depth in order and each collects those
+    // of the next depth below its own.
     std::vector<std::vector<PathStep>> tasks;
     const size_t wanted = size_t(threads) * kTasksPerThread;
+    const size_t handedOut = size_t(threads) * kTasksToShare;
     const size_t deepest = std::min<size_t>(n - 3, 6);
-    for (size_t depth = 0; depth <= deepest; ++depth) {
+    size_t depth = 0;
+    for (;; ++depth) {
         tasks.clear();
         collecting_ = true;
         collectDepth_ = depth;
@@ -96,7 +118,7 @@ bool AutoArranger::searchOnThreads(int threads) {
         if (halted_) {
             return false;
         }
-        if (tasks.size() >= wanted || tasks.empty()) {
+        if (depth == deepest || tasks.size() >= handedOut || tasks.empty()) {
             break;
         }
     }
@@ -116,6 +138,82 @@ bool AutoArranger::searchOnThreads(int threads) {
     ArrangeShare& share = *team.share;
     share.stop = &stop_;
     share.firstOnly = firstOnly_;
+
+    // The copies read the large tables of this arranger, which stay as they
+    // are while they search, instead of copies of their own.
+    std::vector<std::unique_ptr<AutoArranger>>& workers = team.workers;
+    const size_t count = size_t(threads);
+    {
+        std::vector<int32_t> across = std::move(fillAcross_), down = std::move(fillDown_);
+        std::vector<std::vector<int32_t>> lowest = std::move(lowestShape_);
+        fillAcross_.clear();
+        fillDown_.clear();
+        lowestShape_.clear();
+        const std::shared_ptr<ArrangeThreads> keep = std::move(searchThreads_);
+        for (size_t t = 0; t < count; ++t) {
+            if (t == workers.size()) {
+                workers.emplace_back(new AutoArranger(*this));
+            } else {
+                *workers[t] = *this;
+            }
+            AutoArranger& w = *workers[t];
+            w.share_ = &share;
+            w.collected_ = nullptr;
+            w.lowestShapes_ = &lowestShape_;
+        }
+        searchThreads_ = keep;
+        fillAcross_ = std::move(across);
+        fillDown_ = std::move(down);
+        lowestShape_ = std::move(lowest);
+    }
+    const auto stopped = [&share, this] {
+        if (stop_.load(std::memory_order_relaxed)) {
+            share.halted.store(true, std::memory_order_relaxed);
+        }
+        return share.halted.load(std::memory_order_relaxed);
+    };
+
+    // The deeper branches, each thread collecting below the branches it
+    // takes; they keep the order of the branches above them. Like the
+    // search's, these jobs refer to nothing on this stack.
+    while (team.tasks.size() < wanted && depth < deepest) {
+        ++depth;
+        team.above = std::move(team.tasks);
+        team.below.resize(team.above.size());
+        share.next.store(0, std::memory_order_relaxed);
+        const auto collect = [&team, startCap](size_t slot) {
+            ArrangeShare& share = *team.share;
+            AutoArranger& worker = *team.workers[slot];
+            for (;;) {
+                const size_t i = share.next.fetch_add(1, std::memory_order_relaxed);
+                if (i >= team.above.size() || share.halted.load(std::memory_order_relaxed)) {
+                    return;
+                }
+                team.below[i].clear();
+                worker.expandTask(team.above[i], startCap, team.below[i]);
+                if (worker.halted_) {
+                    share.halted.store(true, std::memory_order_relaxed);
+                    return;
+                }
+            }
+        };
+        team.pool.run(collect, std::min(count, team.above.size()), stopped);
+        if (share.halted.load(std::memory_order_relaxed)) {
+            halted_ = true;
+            return false;
+        }
+        team.tasks.clear();
+        for (std::vector<std::vector<PathStep>>& below : team.below) {
+            for (std::vector<PathStep>& branch : below) {
+                team.tasks.push_back(std::move(branch));
+            }
+        }
+        if (team.tasks.empty()) {
+            return true; // no layout at all
+        }
+    }
+    share.next.store(0, std::memory_order_relaxed);
+
     if (share.firstOnly) {
         share.exhausted.reset(new std::atomic<bool>[team.tasks.size()]);
         for (size_t i = 0; i < team.tasks.size(); ++i) {
@@ -183,40 +281,7 @@ bool AutoArranger::searchOnThreads(int threads) {
             }
         }
     };
-    const size_t count = std::min(size_t(threads), team.tasks.size());
-    // The copies read the large tables of this arranger, which stay as they
-    // are while they search, instead of copies of their own.
-    std::vector<std::unique_ptr<AutoArranger>>& workers = team.workers;
-    {
-        std::vector<int32_t> across = std::move(fillAcross_), down = std::move(fillDown_);
-        std::vector<std::vector<int32_t>> lowest = std::move(lowestShape_);
-        fillAcross_.clear();
-        fillDown_.clear();
-        lowestShape_.clear();
-        const std::shared_ptr<ArrangeThreads> keep = std::move(searchThreads_);
-        for (size_t t = 0; t < count; ++t) {
-            if (t == workers.size()) {
-                workers.emplace_back(new AutoArranger(*this));
-            } else {
-                *workers[t] = *this;
-            }
-            AutoArranger& w = *workers[t];
-            w.share_ = &share;
-            w.collected_ = nullptr;
-            w.lowestShapes_ = &lowestShape_;
-        }
-        searchThreads_ = keep;
-        fillAcross_ = std::move(across);
-        fillDown_ = std::move(down);
-        lowestShape_ = std::move(lowest);
-    }
-    const auto stopped = [&share, this] {
-        if (stop_.load(std::memory_order_relaxed)) {
-            share.halted.store(true, std::memory_order_relaxed);
-        }
-        return share.halted.load(std::memory_order_relaxed);
-    };
-    team.pool.run(work, count, stopped);
+    team.pool.run(work, std::min(count, team.tasks.size()), stopped);
 
     if (share.halted.load(std::memory_order_relaxed)) {
         halted_ = true;

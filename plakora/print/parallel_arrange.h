@@ -65,6 +65,10 @@ struct ArrangeThreads {
     std::vector<std::unique_ptr<AutoArranger>> workers;
     std::unique_ptr<ArrangeShare> share;
     std::vector<std::vector<AutoArranger::PathStep>> tasks;
+    // While the sub-trees are collected: the branches of one depth, and
+    // those below each of them.
+    std::vector<std::vector<AutoArranger::PathStep>> above;
+    std::vector<std::vector<std::vector<AutoArranger::PathStep>>> below;
     ArrangePool pool;
 };
 
