@@ -194,9 +194,12 @@ private:
     // While collecting, the search ends every branch at collectDepth_ and
     // adds it to collected_ instead of going deeper.
     // Pages of fewer cells are searched on the calling thread alone, and
-    // every thread is meant to have this many sub-trees to take.
+    // every thread is meant to have this many sub-trees to take: enough that
+    // the threads end together, and no more, as each sub-tree is searched
+    // from the first cell down its branch, which costs about as much as
+    // collecting it.
     static constexpr size_t kLeastCellsOnThreads = 4;
-    static constexpr size_t kTasksPerThread = 96;
+    static constexpr size_t kTasksPerThread = 32;
     // The sub-trees collected on the calling thread, for each thread, before
     // the threads collect the deeper ones.
     static constexpr size_t kTasksToShare = 4;
