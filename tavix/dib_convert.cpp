@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/large_pages.h"
 #include "tavix/limits.h"
 
 namespace tavix {
@@ -175,6 +176,7 @@ DibBits* placedDib24(const DibBits* bits, int width, int height, Placement place
     if (!out) {
         return nullptr;
     }
+    platform::adviseLargePages(out, dibStride24(outWidth) * static_cast<size_t>(outHeight));
     constexpr int kBand = 32;
     const size_t stride = dibStride24(width);
     const uint8_t* rows[kBand];

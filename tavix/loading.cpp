@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/large_pages.h"
 #include "tavix/byte_order.h"
 #include "tavix/colour_profile.h"
 #include "tavix/dib_convert.h"
@@ -53,6 +54,7 @@ bool readWholeFile(const char* path, Buffer& buffer, size_t& size) {
         size = static_cast<size_t>(st.st_size);
         buffer.reset(static_cast<uint8_t*>(std::malloc(size)));
         ok = buffer != nullptr;
+        platform::adviseLargePages(buffer.get(), size);
         for (size_t done = 0; ok && done < size;) {
             const ssize_t n = ::read(fd, buffer.get() + done, size - done);
             if (n < 0 && errno == EINTR) {
@@ -455,6 +457,7 @@ bool produceDib24(DibHeader* header, DibBits** bits) {
         *bits = nullptr;
         return false;
     }
+    platform::adviseLargePages(block, stride * static_cast<size_t>(height));
     writeDib24(data, width, height, ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_UPPER_LEFT, block);
     fillHeader(header, width, height, 24);
     *bits = block;

@@ -1,5 +1,6 @@
 #include "plakora/print/image_prefetch.h"
 
+#include "platform/large_pages.h"
 #include "platform/usable_cpus.h"
 
 #include <malloc.h>
@@ -164,6 +165,7 @@ void resampleImage(const DibHeader& source, const DibBits* sourceBits,
         out.noMemory = true;
         return;
     }
+    platform::adviseLargePages(resampled, bytes);
     out.resampled = resampled;
     out.resampledBytes = bytes;
     ResizeImage(sourceBits, W, H, resampled, rh, rw, settings.method, progress);
