@@ -5,19 +5,20 @@
 // nearly every pixel. Asking the kernel for 2 MB pages in the block makes both
 // a few dozen. Only the 2 MB pages that lie wholly inside the block are asked
 // for, so nothing outside it is made resident; the block is used and freed as
-// before (std::free, or whatever allocated it). Plain C++, for the libraries
-// as well as the programs.
+// before (std::free, or whatever allocated it). A block that starts on a 2 MB
+// boundary (allocateLargeBlock) has all of it but its last partial page in
+// large pages. Plain C++, for the libraries as well as the programs.
 #pragma once
 
 #include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace platform {
 
-// Below this a block is left as it is: it holds no whole large page worth
-// the system call.
+// The size of a large page; a smaller block holds none.
 constexpr size_t kLargePageBytes = size_t{2} << 20;
 
 // Asks for large pages in the part of [block, block + bytes) that is made of
@@ -26,7 +27,7 @@ constexpr size_t kLargePageBytes = size_t{2} << 20;
 // does not give them on advice, the block works as any other.
 inline void adviseLargePages(void* block, size_t bytes) {
 #ifdef MADV_HUGEPAGE
-    if (!block || bytes < 2 * kLargePageBytes) {
+    if (!block || bytes < kLargePageBytes) {
         return;
     }
     const auto start = reinterpret_cast<uintptr_t>(block);
@@ -39,6 +40,21 @@ inline void adviseLargePages(void* block, size_t bytes) {
     (void)block;
     (void)bytes;
 #endif
+}
+
+// A block of `bytes` for std::free, like std::malloc's, in large pages as far
+// as the system gives them: from 2 MB on it starts on a 2 MB boundary, so that
+// only its last partial page is left small. Null when there is no memory.
+inline void* allocateLargeBlock(size_t bytes) {
+    if (bytes < kLargePageBytes) {
+        return std::malloc(bytes);
+    }
+    void* block = nullptr;
+    if (posix_memalign(&block, kLargePageBytes, bytes) != 0) {
+        return nullptr;
+    }
+    adviseLargePages(block, bytes);
+    return block;
 }
 
 } // namespace platform

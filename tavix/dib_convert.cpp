@@ -171,12 +171,11 @@ DibBits* placedDib24(const DibBits* bits, int width, int height, Placement place
     const bool quarter = placement.transposes();
     const int outWidth = quarter ? height : width;
     const int outHeight = quarter ? width : height;
-    auto* out =
-        static_cast<DibBits*>(std::malloc(dibStride24(outWidth) * static_cast<size_t>(outHeight)));
+    auto* out = static_cast<DibBits*>(
+        platform::allocateLargeBlock(dibStride24(outWidth) * static_cast<size_t>(outHeight)));
     if (!out) {
         return nullptr;
     }
-    platform::adviseLargePages(out, dibStride24(outWidth) * static_cast<size_t>(outHeight));
     constexpr int kBand = 32;
     const size_t stride = dibStride24(width);
     const uint8_t* rows[kBand];

@@ -108,8 +108,8 @@ bool decodeJpegWhole(const uint8_t* data, size_t size, Placement placement,
     const size_t outStride = dibStride24(outWidth);
     const size_t rowBytes = static_cast<size_t>(width) * 3;
     const size_t inkRowBytes = static_cast<size_t>(width) * 4;
-    block = static_cast<DibBits*>(std::malloc(outStride * static_cast<size_t>(outHeight)));
-    platform::adviseLargePages(block, outStride * static_cast<size_t>(outHeight));
+    block = static_cast<DibBits*>(
+        platform::allocateLargeBlock(outStride * static_cast<size_t>(outHeight)));
     if (quarter && block) {
         band = static_cast<uint8_t*>(std::malloc(rowBytes * kBandRows));
     }

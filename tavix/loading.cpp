@@ -52,9 +52,8 @@ bool readWholeFile(const char* path, Buffer& buffer, size_t& size) {
               static_cast<uint64_t>(st.st_size) <= kMaxFileBytes;
     if (ok) {
         size = static_cast<size_t>(st.st_size);
-        buffer.reset(static_cast<uint8_t*>(std::malloc(size)));
+        buffer.reset(static_cast<uint8_t*>(platform::allocateLargeBlock(size)));
         ok = buffer != nullptr;
-        platform::adviseLargePages(buffer.get(), size);
         for (size_t done = 0; ok && done < size;) {
             const ssize_t n = ::read(fd, buffer.get() + done, size - done);
             if (n < 0 && errno == EINTR) {
@@ -452,12 +451,12 @@ bool produceDib24(DibHeader* header, DibBits** bits) {
         return false; // the header could not state its size
     }
     const size_t stride = dibStride24(width);
-    auto* block = static_cast<DibBits*>(std::malloc(stride * static_cast<size_t>(height)));
+    auto* block =
+        static_cast<DibBits*>(platform::allocateLargeBlock(stride * static_cast<size_t>(height)));
     if (!block) {
         *bits = nullptr;
         return false;
     }
-    platform::adviseLargePages(block, stride * static_cast<size_t>(height));
     writeDib24(data, width, height, ilGetInteger(IL_IMAGE_ORIGIN) == IL_ORIGIN_UPPER_LEFT, block);
     fillHeader(header, width, height, 24);
     *bits = block;

@@ -160,12 +160,11 @@ void resampleImage(const DibHeader& source, const DibBits* sourceBits,
         out.noMemory = true;
         return;
     }
-    auto* resampled = static_cast<DibBits*>(std::malloc(bytes));
+    auto* resampled = static_cast<DibBits*>(platform::allocateLargeBlock(bytes));
     if (!resampled) {
         out.noMemory = true;
         return;
     }
-    platform::adviseLargePages(resampled, bytes);
     out.resampled = resampled;
     out.resampledBytes = bytes;
     ResizeImage(sourceBits, W, H, resampled, rh, rw, settings.method, progress);
