@@ -181,6 +181,7 @@ struct ImagePrefetch::Job {
     bool fullCounted = false;      // a full image of it exists and is not the printing thread's
     bool resampledCounted = false; // idem for its resampled pixels
     std::deque<int> percents;
+    int lastPercent = -1; // the last one queued
     PreparedImage result;
 };
 
@@ -408,14 +409,23 @@ bool ImagePrefetch::reportThunk(int32_t percent) {
 }
 
 bool ImagePrefetch::report(Job& job, int percent) {
+    bool changed = false;
     {
         std::lock_guard<std::mutex> hold(mutex_);
         if (job.stop) {
             return true;
         }
         job.percents.push_back(percent);
+        changed = percent != job.lastPercent;
+        job.lastPercent = percent;
     }
-    changed_.notify_all();
+    // The resampler reports every column or row, most of them with the
+    // percentage before; waking the printing thread for each of those cost
+    // more than the resample. A repeated one waits in the queue for the next
+    // new percentage or the end of the resample, which wake it.
+    if (changed) {
+        changed_.notify_all();
+    }
     return false;
 }
 
