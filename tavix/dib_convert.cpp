@@ -130,24 +130,48 @@ void writeRowsTurned(const uint8_t* const* rows, int first, int count, int width
         }
         return;
     }
-    // A quarter turn: each source column becomes a row of the turned block.
-    // Columns are taken a tile at a time so that the band's reads and the
-    // short runs written into each turned row stay in the cache.
+    // A quarter turn: each source column becomes a row of the turned block,
+    // the band's rows a run of `count` pixels in it. Columns are taken a tile
+    // at a time so that the band's reads stay in the cache.
     constexpr int kTile = 64;
+    constexpr int kMaxRun = 256;
     const bool clockwise = turns == 1;
-    for (int x0 = 0; x0 < width; x0 += kTile) {
-        const int x1 = std::min(width, x0 + kTile);
-        for (int x = x0; x < x1; ++x) {
-            // Clockwise, (x, y) goes to row x from the top of a picture width
-            // high, that is row width-1-x from the bottom, column height-1-y;
-            // the other way to row width-1-x from the top, column y. Mirrored
-            // first, column x comes from column width-1-x.
-            DibBits* dst = out + static_cast<size_t>(clockwise ? width - 1 - x : x) * outStride;
-            const size_t from = 3 * static_cast<size_t>(mirror ? width - 1 - x : x);
-            for (int i = 0; i < count; ++i) {
-                const int y = first + i;
-                const int column = clockwise ? height - 1 - y : y;
-                std::memcpy(dst + 3 * static_cast<size_t>(column), rows[i] + from, 3);
+    // The run is written from its left end: clockwise the band's last row
+    // comes first. Each pixel but the run's last is moved as four bytes, the
+    // fourth overwritten by the next pixel, so nothing outside the run is
+    // written.
+    const uint8_t* ordered[kMaxRun];
+    for (int start = 0; start < count; start += kMaxRun) {
+        const int n = std::min(kMaxRun, count - start);
+        for (int k = 0; k < n; ++k) {
+            ordered[k] = clockwise ? rows[start + n - 1 - k] : rows[start + k];
+        }
+        // Clockwise, (x, y) goes to row x from the top of a picture width
+        // high, that is row width-1-x from the bottom, column height-1-y; the
+        // other way to row width-1-x from the top, column y. Mirrored first,
+        // column x comes from column width-1-x.
+        const int y0 = first + start;
+        const size_t left = 3 * static_cast<size_t>(clockwise ? height - y0 - n : y0);
+        for (int x0 = 0; x0 < width; x0 += kTile) {
+            const int x1 = std::min(width, x0 + kTile);
+            for (int x = x0; x < x1; ++x) {
+                DibBits* dst =
+                    out + static_cast<size_t>(clockwise ? width - 1 - x : x) * outStride + left;
+                const int column = mirror ? width - 1 - x : x;
+                const size_t from = 3 * static_cast<size_t>(column);
+                if (column + 1 < width) {
+                    // Four bytes can be read: the next pixel of the row follows.
+                    for (int k = 0; k + 1 < n; ++k) {
+                        uint32_t pixel;
+                        std::memcpy(&pixel, ordered[k] + from, 4);
+                        std::memcpy(dst + 3 * static_cast<size_t>(k), &pixel, 4);
+                    }
+                } else {
+                    for (int k = 0; k + 1 < n; ++k) {
+                        std::memcpy(dst + 3 * static_cast<size_t>(k), ordered[k] + from, 3);
+                    }
+                }
+                std::memcpy(dst + 3 * static_cast<size_t>(n - 1), ordered[n - 1] + from, 3);
             }
         }
     }
