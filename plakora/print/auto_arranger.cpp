@@ -242,8 +242,8 @@ int64_t mostInWindow(const int32_t* lines, const int64_t* density, size_t n, int
 // Adds a line to the sorted lines of a grid unless it is one already. The
 // box it cuts in two, in every row (column) of bits across, becomes two
 // boxes alike; the row (column) it cuts is repeated. Returns the line's index.
-size_t addGridLine(std::vector<int32_t>& lines, std::vector<uint64_t>& cut,
-                   std::vector<uint64_t>& across, int32_t at) {
+template <typename Lines, typename Bits>
+size_t addGridLine(Lines& lines, Bits& cut, Bits& across, int32_t at) {
     const auto found = std::lower_bound(lines.begin(), lines.end(), at);
     const size_t i = static_cast<size_t>(found - lines.begin());
     if (found != lines.end() && *found == at) {
@@ -261,9 +261,8 @@ size_t addGridLine(std::vector<int32_t>& lines, std::vector<uint64_t>& cut,
 
 } // namespace
 
-void AutoArranger::addCell(const Grid& from, const ArrangeCell& c, std::vector<int32_t>& xs,
-                           std::vector<int32_t>& ys, std::vector<uint64_t>& rows,
-                           std::vector<uint64_t>& columns) {
+void AutoArranger::addCell(const Grid& from, const ArrangeCell& c, GridLines& xs, GridLines& ys,
+                           GridBits& rows, GridBits& columns) {
     xs = from.xs;
     ys = from.ys;
     rows = from.rows;

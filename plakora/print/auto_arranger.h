@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <utility>
@@ -54,6 +55,48 @@ class ArrangeProgress {
 public:
     virtual ~ArrangeProgress() = default;
     virtual void arrangeProgress(int finished, int steps) = 0;
+};
+
+// A vector of at most N elements of a trivial type, kept in place: the
+// search's grids are copied and grown at most of its nodes and stay small,
+// so they live without allocations and copy only the elements they hold.
+template <typename T, size_t N>
+class InPlaceVector {
+public:
+    InPlaceVector() = default;
+    InPlaceVector(const InPlaceVector& o) : size_(o.size_) { std::copy_n(o.data_, o.size_, data_); }
+    InPlaceVector& operator=(const InPlaceVector& o) {
+        size_ = o.size_;
+        std::copy_n(o.data_, o.size_, data_);
+        return *this;
+    }
+    size_t size() const { return size_; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    T* begin() { return data_; }
+    T* end() { return data_ + size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+    void assign(std::initializer_list<T> values) {
+        size_ = values.size();
+        std::copy(values.begin(), values.end(), data_);
+    }
+    void assign(size_t n, T value) {
+        size_ = n;
+        std::fill_n(data_, n, value);
+    }
+    // The value is taken by copy, so it may be one of the elements.
+    void insert(T* at, T value) {
+        std::copy_backward(at, end(), end() + 1);
+        *at = value;
+        ++size_;
+    }
+
+private:
+    T data_[N];
+    size_t size_ = 0;
 };
 
 class AutoArranger {
@@ -298,12 +341,17 @@ private:
     FillsWithin fillsWithin(bool across, size_t from) const;
     // Working memory of wastedSpace: the grid lines of the placed cells, and
     // by row (column) the bits of the boxes they take.
-    std::vector<int32_t> gridXs_, gridYs_;
-    std::vector<uint64_t> rowBits_, columnBits_, deadBits_;
+    // The grids have at most 64 lines (wastedSpace works on up to 31
+    // placed cells), so 63 rows and columns.
+    using GridLines = InPlaceVector<int32_t, 66>;
+    using GridBits = InPlaceVector<uint64_t, 66>;
+    GridLines gridXs_, gridYs_;
+    GridBits rowBits_, columnBits_;
+    std::vector<uint64_t> deadBits_;
     // The same grid of the cells placed before each depth.
     struct Grid {
-        std::vector<int32_t> xs, ys;
-        std::vector<uint64_t> rows, columns;
+        GridLines xs, ys;
+        GridBits rows, columns;
         // For each row, what the quick count of wastedSpace leaves empty
         // along a line through it, as the cells after the next one fill it:
         // all along, and in the stretches ended by a cell; and both summed
@@ -315,9 +363,8 @@ private:
     void countRows(Grid& grid, size_t from) const;
     std::vector<Grid> gridAt_;
     // Gives the lines and bits of the grid from with the cell added.
-    static void addCell(const Grid& from, const ArrangeCell& c, std::vector<int32_t>& xs,
-                        std::vector<int32_t>& ys, std::vector<uint64_t>& rows,
-                        std::vector<uint64_t>& columns);
+    static void addCell(const Grid& from, const ArrangeCell& c, GridLines& xs, GridLines& ys,
+                        GridBits& rows, GridBits& columns);
     // The free stretches through the placed cells' rows (or columns) that
     // run on to the area's edge: where they start, the height of their row
     // (width of their column) and the empty boxes in them within the placed
