@@ -82,6 +82,7 @@ void AutoArranger::expandTask(const std::vector<PathStep>& prefix, int64_t cap,
     place(0, origin);
     collecting_ = false;
     collected_ = nullptr;
+    taskDepth_ = 0;
 }
 
 bool AutoArranger::searchOnThreads(int threads) {
@@ -175,11 +176,12 @@ bool AutoArranger::searchOnThreads(int threads) {
 
     // The deeper branches, each thread collecting below the branches it
     // takes; they keep the order of the branches above them. Like the
-    // search's, these jobs refer to nothing on this stack.
-    while (team.tasks.size() < wanted && depth < deepest) {
-        ++depth;
-        team.above = std::move(team.tasks);
-        team.below.resize(team.above.size());
+    // search's, these jobs refer to nothing on this stack. Expands the first
+    // head sub-trees of the list; false when stopped.
+    const auto expand = [&team, &share, &stopped, count, startCap](size_t head) {
+        team.above.assign(std::make_move_iterator(team.tasks.begin()),
+                          std::make_move_iterator(team.tasks.begin() + std::ptrdiff_t(head)));
+        team.below.resize(head);
         share.next.store(0, std::memory_order_relaxed);
         const auto collect = [&team, startCap](size_t slot) {
             ArrangeShare& share = *team.share;
@@ -197,19 +199,40 @@ bool AutoArranger::searchOnThreads(int threads) {
                 }
             }
         };
-        team.pool.run(collect, std::min(count, team.above.size()), stopped);
+        team.pool.run(collect, std::min(count, head), stopped);
         if (share.halted.load(std::memory_order_relaxed)) {
+            return false;
+        }
+        std::vector<std::vector<PathStep>> tasks;
+        for (std::vector<std::vector<PathStep>>& below : team.below) {
+            for (std::vector<PathStep>& branch : below) {
+                tasks.push_back(std::move(branch));
+            }
+        }
+        tasks.insert(tasks.end(), std::make_move_iterator(team.tasks.begin() + std::ptrdiff_t(head)),
+                     std::make_move_iterator(team.tasks.end()));
+        team.tasks = std::move(tasks);
+        return true;
+    };
+    while (team.tasks.size() < wanted && depth < deepest) {
+        ++depth;
+        if (!expand(team.tasks.size())) {
             halted_ = true;
             return false;
         }
-        team.tasks.clear();
-        for (std::vector<std::vector<PathStep>>& below : team.below) {
-            for (std::vector<PathStep>& branch : below) {
-                team.tasks.push_back(std::move(branch));
-            }
-        }
         if (team.tasks.empty()) {
             return true; // no layout at all
+        }
+    }
+    // A search that ends at its first layout often finds it in the first
+    // sub-trees; split finer, the threads share them too.
+    for (size_t finer = depth; share.firstOnly && finer < deepest && finer < depth + 2; ++finer) {
+        if (!expand(std::min(team.tasks.size(), count))) {
+            halted_ = true;
+            return false;
+        }
+        if (team.tasks.empty()) {
+            return true;
         }
     }
     share.next.store(0, std::memory_order_relaxed);
@@ -244,13 +267,16 @@ bool AutoArranger::searchOnThreads(int threads) {
         const std::vector<std::vector<PathStep>>& tasks = team.tasks;
         // Over the depths both have: a sub-tree whose branch comes before
         // the resume branch there lies wholly before it.
-        const size_t depths = std::min(tasks.front().size(), resumePath_.size());
+        const auto depths = [this](const std::vector<PathStep>& task) {
+            return std::min(task.size(), resumePath_.size());
+        };
         size_t first = 0;
-        while (first < tasks.size() && compareBranches(tasks[first], resumePath_, depths) < 0) {
+        while (first < tasks.size() &&
+               compareBranches(tasks[first], resumePath_, depths(tasks[first])) < 0) {
             ++first;
         }
         if (resumePath_.size() == n && first < tasks.size() &&
-            compareBranches(tasks[first], resumePath_, depths) == 0) {
+            compareBranches(tasks[first], resumePath_, depths(tasks[first])) == 0) {
             resumeTask = first;
         }
         share.next.store(first, std::memory_order_relaxed);

@@ -133,7 +133,8 @@ TEST(ParallelArranger, CrowdedPagesGiveTheOneThreadLayoutOnEveryRun) {
 // A size pass on threads ends at the first layout any thread finds, which
 // may not be the first in search order; the final search at the best size
 // then leaves out only the sub-trees known to hold no layout. This arranger
-// takes that path at every size, also where the first layout is known.
+// takes that path at every size, also where the first layout is known. Pages
+// of 8 images and more split the first sub-trees of those passes finer.
 class FromTheSubTreeOnly : public AutoArranger {
 public:
     explicit FromTheSubTreeOnly(int threads) {
@@ -149,7 +150,7 @@ TEST(ParallelArranger, AFinalSearchFromTheSubTreeOfTheLayoutFoundKeepsTheOneThre
     FromTheSubTreeOnly two(2), eight(8);
     for (int n = 0; n < 12; ++n) {
         const Shapes shapes = n % 3 == 0 ? Shapes::fewTurnedOver : Shapes::mixed;
-        const Page p = crowdedPage(rng, 5 + n % 4, shapes, false);
+        const Page p = crowdedPage(rng, 5 + n % 6, shapes, false);
         SCOPED_TRACE(::testing::Message() << "page " << n << ": " << p.sizes.size() << " images"
                                           << (p.allowRotation ? ", turns" : ""));
         const Outcome one = arrangeWith(*single, p);
