@@ -41,7 +41,8 @@ void reverseRow(uint8_t* row, size_t rowBytes) {
 } // namespace
 
 bool decodeJpegWhole(const uint8_t* data, size_t size, Placement placement,
-                     const std::vector<uint8_t>& icc, DibHeader* header, DibBits** bits) {
+                     const std::vector<uint8_t>& icc, DibHeader* header, DibBits** bits,
+                     const BlockSource* source) {
     if (!data || size == 0 || size > static_cast<size_t>(~0UL) || !header || !bits) {
         return false;
     }
@@ -108,8 +109,11 @@ bool decodeJpegWhole(const uint8_t* data, size_t size, Placement placement,
     const size_t outStride = dibStride24(outWidth);
     const size_t rowBytes = static_cast<size_t>(width) * 3;
     const size_t inkRowBytes = static_cast<size_t>(width) * 4;
-    block = static_cast<DibBits*>(
-        platform::allocateLargeBlock(outStride * static_cast<size_t>(outHeight)));
+    const size_t blockBytes = outStride * static_cast<size_t>(outHeight);
+    block = source ? static_cast<DibBits*>(source->take(blockBytes, source->context)) : nullptr;
+    if (!block) {
+        block = static_cast<DibBits*>(platform::allocateLargeBlock(blockBytes));
+    }
     if (quarter && block) {
         band = static_cast<uint8_t*>(std::malloc(rowBytes * kBandRows));
     }

@@ -26,8 +26,16 @@ namespace tavix {
 // anything else, on any error or warning of the decoder, on data that ends
 // before the picture does, and when memory runs out. A caller that gets
 // false reads the file the image library's way.
+// Where a decoder may take the picture's block from: take(bytes, context)
+// gives one of at least `bytes` bytes for std::free, or null.
+struct BlockSource {
+    void* (*take)(size_t bytes, void* context);
+    void* context;
+};
+
 bool decodeJpegWhole(const uint8_t* data, size_t size, Placement placement,
-                     const std::vector<uint8_t>& icc, DibHeader* header, DibBits** bits);
+                     const std::vector<uint8_t>& icc, DibHeader* header, DibBits** bits,
+                     const BlockSource* source = nullptr);
 
 // Turned by quarterTurns clockwise quarter turns (taken modulo 4), no profile.
 inline bool decodeJpegWhole(const uint8_t* data, size_t size, int quarterTurns, DibHeader* header,

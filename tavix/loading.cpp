@@ -289,18 +289,20 @@ bool finishedDib24(const PictureMetadata& metadata, int quarterTurns, DibHeader*
 // The files decoded without the image library, straight into the block,
 // upright and then turned by quarterTurns.
 bool decodeDirect(ILenum type, const uint8_t* data, size_t size, const PictureMetadata& metadata,
-                  int quarterTurns, DibHeader* header, DibBits** bits) {
+                  int quarterTurns, DibHeader* header, DibBits** bits,
+                  const BlockSource* source = nullptr) {
     // The guard's refusals hold for the direct decoder too: it must take
     // nothing the library's way would refuse.
     return type == IL_JPG && inputLooksSafe(type, data, size) &&
            decodeJpegWhole(data, size,
                            combine(uprightPlacement(metadata), turnsPlacement(quarterTurns)),
-                           metadata.icc, header, bits);
+                           metadata.icc, header, bits, source);
 }
 
 } // namespace
 
-bool readFileDib24Direct(const char* path, int quarterTurns, DibHeader* header, DibBits** bits) {
+bool readFileDib24Direct(const char* path, int quarterTurns, DibHeader* header, DibBits** bits,
+                         const BlockSource* source) {
     if (!path || !*path || !header || !bits) {
         return false;
     }
@@ -313,7 +315,7 @@ bool readFileDib24Direct(const char* path, int quarterTurns, DibHeader* header, 
     }
     adaptForLoader(IL_JPG, buffer.get(), size);
     const PictureMetadata metadata = readJpegMetadata(buffer.get(), size);
-    return decodeDirect(IL_JPG, buffer.get(), size, metadata, quarterTurns, header, bits);
+    return decodeDirect(IL_JPG, buffer.get(), size, metadata, quarterTurns, header, bits, source);
 }
 
 bool loadFileReducedDirect(const char* path, SizeHint& hint, ReducedPicture& picture,

@@ -8,6 +8,7 @@
 #include "platform/dib.h"
 #include "tavix/full_size.h"
 #include "tavix/jpeg_reduced.h"
+#include "tavix/jpeg_whole.h"
 #include "tavix/picture_metadata.h"
 
 namespace tavix {
@@ -65,8 +66,10 @@ bool readMemoryJpegDib24(const uint8_t* data, size_t size, DibHeader* header, Di
 // readFileDib24 for the files it decodes straight into the block (a JPEG
 // extension and a picture the whole-picture decoder takes), without the image
 // library, so that it may run on several threads at once; false for any other
-// file, which readFileDib24 then answers for.
-bool readFileDib24Direct(const char* path, int quarterTurns, DibHeader* header, DibBits** bits);
+// file, which readFileDib24 then answers for. The picture's block is asked of
+// `source` when one is given.
+bool readFileDib24Direct(const char* path, int quarterTurns, DibHeader* header, DibBits** bits,
+                         const BlockSource* source = nullptr);
 
 // loadFile with a size hint for the files it decodes with the reduced JPEG
 // decoder (a JPEG extension and a picture that decoder takes), into `picture`

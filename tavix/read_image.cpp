@@ -37,6 +37,15 @@ bool ReadImageTurnedDirect(const char* path, int quarterTurns, DibHeader* header
     return tavix::readFileDib24Direct(path, quarterTurns, header, bits);
 }
 
+bool ReadImageTurnedDirectInto(const char* path, int quarterTurns, TavixBlockSource source,
+                               void* context, DibHeader* header, DibBits** bits) {
+    if (!header || !bits) {
+        return false;
+    }
+    const tavix::BlockSource lender{source, context};
+    return tavix::readFileDib24Direct(path, quarterTurns, header, bits, source ? &lender : nullptr);
+}
+
 bool ReadMemoryJPEG(const void* data, size_t size, DibHeader* header, DibBits** bits) {
     if (!header || !bits) {
         return false;

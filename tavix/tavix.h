@@ -43,6 +43,16 @@ TAVIX_API bool ReadImageTurned(const char* path, int quarterTurns, DibHeader* he
 // reads the file and says whether it can be read at all.
 TAVIX_API bool ReadImageTurnedDirect(const char* path, int quarterTurns, DibHeader* header,
                                      DibBits** bits);
+// Lends a block for a picture of `bytes` bytes: one of at least that many,
+// which FreeImageBits can release, or null to let Tavix allocate its own.
+typedef void* (*TavixBlockSource)(size_t bytes, void* context);
+// ReadImageTurnedDirect with the picture's block asked of `source` (called at
+// most once, with `context`, on the calling thread), so that a caller reading
+// many pictures can reuse their blocks. A block lent is the picture's on
+// success and released on failure.
+TAVIX_API bool ReadImageTurnedDirectInto(const char* path, int quarterTurns,
+                                         TavixBlockSource source, void* context, DibHeader* header,
+                                         DibBits** bits);
 TAVIX_API bool ReadMemoryJPEG(const void* data, size_t size, DibHeader* header, DibBits** bits);
 // Photoshop pictures come back R, G, B (R, G, B, A with alpha: biBitCount 32),
 // rows bottom-up and not padded.

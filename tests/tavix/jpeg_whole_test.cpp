@@ -226,4 +226,58 @@ TEST_F(JpegWhole, FilesItDoesNotTakeGoTheLibrarysWay) {
     }
 }
 
+// A caller may lend the picture's block: one large enough is decoded into
+// (dirty as it may be, every byte of it is written, padding included), a
+// smaller one is declined and Tavix allocates its own; the picture is the
+// same either way. A file the direct read refuses asks for no block.
+TEST_F(JpegWhole, ReadIntoALentBlockGivesTheSamePicture) {
+    const std::string path = write(encodings()[0]); // 130 x 75
+    struct Lender {
+        size_t bytes;
+        size_t asked = 0;
+        int calls = 0;
+        DibBits* block = nullptr;
+    };
+    const auto lend = [](size_t bytes, void* context) -> void* {
+        auto* l = static_cast<Lender*>(context);
+        ++l->calls;
+        l->asked = bytes;
+        if (l->bytes < bytes) {
+            return nullptr;
+        }
+        l->block = static_cast<DibBits*>(std::malloc(l->bytes));
+        std::memset(l->block, 0xA5, l->bytes);
+        return l->block;
+    };
+    for (const int turns : {0, 1}) {
+        DibInfo plainInfo{};
+        DibBits* plainBits = nullptr;
+        ASSERT_TRUE(ReadImageTurned(path.c_str(), turns, &plainInfo.header, &plainBits));
+        const ts::Dib expected = adopt(plainInfo.header, plainBits);
+        const size_t bytes = expected.bits.size();
+        for (const size_t lent : {bytes, bytes + 4096, bytes - 1, size_t{0}}) {
+            const std::string what =
+                "turns " + std::to_string(turns) + ", lent " + std::to_string(lent);
+            Lender lender{lent};
+            DibInfo info{};
+            DibBits* bits = nullptr;
+            ASSERT_TRUE(
+                ReadImageTurnedDirectInto(path.c_str(), turns, lend, &lender, &info.header, &bits))
+                << what;
+            EXPECT_EQ(lender.calls, 1) << what;
+            EXPECT_EQ(lender.asked, bytes) << what;
+            EXPECT_EQ(bits == lender.block, lent >= bytes) << what;
+            expectSame(adopt(info.header, bits), expected, what);
+        }
+    }
+    const std::string png = dir.file("picture.png");
+    ASSERT_EQ(ts::runProcess({"convert", "-size", "20x10", "xc:red", "PNG24:" + png}).exitCode, 0);
+    Lender lender{1 << 20};
+    DibInfo info{};
+    DibBits* bits = nullptr;
+    EXPECT_FALSE(ReadImageTurnedDirectInto(png.c_str(), 0, lend, &lender, &info.header, &bits));
+    EXPECT_EQ(lender.calls, 0);
+    EXPECT_EQ(bits, nullptr);
+}
+
 } // namespace
