@@ -50,6 +50,7 @@ PreparedImage& PreparedImage::operator=(PreparedImage&& other) noexcept {
         full = other.full;
         fullBits = std::exchange(other.fullBits, nullptr);
         fullOwned = other.fullOwned;
+        fullBytes = other.fullBytes;
         fullWidth = other.fullWidth;
         fullHeight = other.fullHeight;
         left = other.left;
@@ -88,7 +89,41 @@ void PreparedImage::release() {
     releaseResampled();
 }
 
-bool loadImage(const PrepareRequest& request, const PrepareSettings& settings, PreparedImage& out) {
+namespace {
+
+// A lent block for Tavix's direct read: given when it is large enough, freed
+// first when not, so that the two never exist at once.
+struct Lending {
+    LentBlock lent;
+    bool taken = false;
+    size_t bytes = 0; // of the block the picture got
+};
+
+void* lendBlock(size_t bytes, void* context) {
+    auto* lending = static_cast<Lending*>(context);
+    lending->bytes = bytes;
+    if (lending->lent.block && lending->lent.bytes >= bytes) {
+        lending->taken = true;
+        lending->bytes = lending->lent.bytes;
+        return lending->lent.block;
+    }
+    std::free(std::exchange(lending->lent.block, nullptr));
+    return nullptr;
+}
+
+} // namespace
+
+bool loadImage(const PrepareRequest& request, const PrepareSettings& settings, PreparedImage& out,
+               LentBlock lent) {
+    Lending lending{lent};
+    struct FreeUnused {
+        Lending& l;
+        ~FreeUnused() {
+            if (!l.taken) {
+                std::free(l.lent.block);
+            }
+        }
+    } freeUnused{lending};
     out.left = request.left;
     out.top = request.top;
     out.width = request.width;
@@ -122,10 +157,14 @@ bool loadImage(const PrepareRequest& request, const PrepareSettings& settings, P
     // read without the image library, so two of them may be read at once;
     // any other goes through the library under its lock.
     DibHeader direct{};
-    if (ReadImageTurnedDirect(request.path.c_str(), request.quarterTurns, &direct, &bits) && bits) {
+    size_t blockBytes = 0;
+    if (ReadImageTurnedDirectInto(request.path.c_str(), request.quarterTurns, lendBlock, &lending,
+                                  &direct, &bits) &&
+        bits) {
         info.header = direct;
         loadedWidth = direct.biWidth;
         loadedHeight = direct.biHeight;
+        blockBytes = lending.bytes;
     } else if (!LoadFullImageTurned(request.path.c_str(), request.quarterTurns, image)) {
         out.outcome = fileExists(request.path.c_str()) ? PreparedImage::Outcome::Unreadable
                                                        : PreparedImage::Outcome::Missing;
@@ -135,6 +174,7 @@ bool loadImage(const PrepareRequest& request, const PrepareSettings& settings, P
     out.full = info;
     out.fullBits = bits;
     out.fullOwned = allocatedHere;
+    out.fullBytes = blockBytes ? blockBytes : dibImageBytes(loadedWidth, loadedHeight, 24);
     out.fullWidth = loadedWidth;
     out.fullHeight = loadedHeight;
     return true;
@@ -142,7 +182,8 @@ bool loadImage(const PrepareRequest& request, const PrepareSettings& settings, P
 
 void resampleImage(const DibHeader& source, const DibBits* sourceBits,
                    const PrepareSettings& settings, ResizeProgress progress,
-                   const std::function<bool(size_t, size_t)>& room, PreparedImage& out) {
+                   const std::function<bool(size_t, size_t, LentBlock&)>& room,
+                   PreparedImage& out) {
     const int W = source.biWidth;
     const int H = source.biHeight;
     int rw = 0, rh = 0;
@@ -156,17 +197,23 @@ void resampleImage(const DibHeader& source, const DibBits* sourceBits,
         return; // nothing to draw
     }
     const size_t bytes = dibImageBytes(rw, rh, 24);
-    if (room && !room(bytes, dibImageBytes(W, H, 24))) {
+    LentBlock lent;
+    if (room && !room(bytes, dibImageBytes(W, H, 24), lent)) {
+        std::free(lent.block);
         out.noMemory = true;
         return;
     }
-    auto* resampled = static_cast<DibBits*>(platform::allocateLargeBlock(bytes));
+    if (lent.block && lent.bytes < bytes) {
+        std::free(std::exchange(lent.block, nullptr));
+    }
+    auto* resampled =
+        lent.block ? lent.block : static_cast<DibBits*>(platform::allocateLargeBlock(bytes));
     if (!resampled) {
         out.noMemory = true;
         return;
     }
     out.resampled = resampled;
-    out.resampledBytes = bytes;
+    out.resampledBytes = lent.block ? lent.bytes : bytes;
     ResizeImage(sourceBits, W, H, resampled, rh, rw, settings.method, progress);
 }
 
@@ -225,10 +272,12 @@ ImagePrefetch::~ImagePrefetch() {
     for (std::thread& t : threads_) {
         t.join();
     }
+    std::free(spareFull_.block);
+    std::free(spareResampled_.block);
 }
 
 int ImagePrefetch::fullImages() const {
-    int n = mainFull_ ? 1 : 0;
+    int n = (mainFull_ ? 1 : 0) + (spareFull_.block ? 1 : 0);
     for (const auto& job : jobs_) {
         n += job->fullCounted ? 1 : 0;
     }
@@ -236,7 +285,7 @@ int ImagePrefetch::fullImages() const {
 }
 
 int ImagePrefetch::resampledImages() const {
-    int n = mainResampled_ ? 1 : 0;
+    int n = (mainResampled_ ? 1 : 0) + (spareResampled_.block ? 1 : 0);
     for (const auto& job : jobs_) {
         n += job->resampledCounted ? 1 : 0;
     }
@@ -274,15 +323,17 @@ bool ImagePrefetch::mayStart(const Job& job) const {
     if (!job.request.reload) {
         return true; // nothing is read
     }
-    const int full = fullImages();
-    return full < 2 && full + resampledImages() < 3;
+    // Started, the image takes the spare block, if there is one, or adds one.
+    const int full = fullImages() + (spareFull_.block ? 0 : 1);
+    return full <= 2 && full + resampledImages() <= 3;
 }
 
 bool ImagePrefetch::mayAllocate(const Job& job, size_t resampledBytes, size_t sourceBytes) const {
     if (!earlierAllocated(job)) {
         return false;
     }
-    const int resampled = resampledImages();
+    // A spare block becomes this image's (or is freed first).
+    const int resampled = resampledImages() - (spareResampled_.block ? 1 : 0);
     if (resampled == 0) {
         return true;
     }
@@ -317,19 +368,34 @@ void ImagePrefetch::holding(bool full, size_t resampledBytes) {
     changed_.notify_all();
 }
 
-void ImagePrefetch::fullReleased() {
+void ImagePrefetch::fullReleased(DibBits* block, size_t bytes) {
     {
         std::lock_guard<std::mutex> hold(mutex_);
         mainFull_ = false;
+        // Kept only for an image that is still to read its file.
+        const bool wanted = std::any_of(jobs_.begin(), jobs_.end(), [](const auto& job) {
+            return !job->started && !job->stop && job->request.reload;
+        });
+        if (block && wanted && !spareFull_.block) {
+            spareFull_ = {std::exchange(block, nullptr), bytes};
+        }
     }
+    std::free(block);
     changed_.notify_all();
 }
 
-void ImagePrefetch::resampledReleased() {
+void ImagePrefetch::resampledReleased(DibBits* block, size_t bytes) {
     {
         std::lock_guard<std::mutex> hold(mutex_);
         mainResampled_ = false;
+        const bool wanted = std::any_of(jobs_.begin(), jobs_.end(), [](const auto& job) {
+            return !job->allocated && !job->stop;
+        });
+        if (block && wanted && !spareResampled_.block) {
+            spareResampled_ = {std::exchange(block, nullptr), bytes};
+        }
     }
+    std::free(block);
     changed_.notify_all();
 }
 
@@ -459,6 +525,10 @@ void ImagePrefetch::run() {
             continue;
         }
         job->fullCounted = job->request.reload;
+        LentBlock lentFull;
+        if (job->request.reload) {
+            lentFull = std::exchange(spareFull_, {});
+        }
         const PrepareRequest request = job->request;
         hold.unlock();
         changed_.notify_all();
@@ -467,7 +537,7 @@ void ImagePrefetch::run() {
         // the printing thread may take its full image, so the worker keeps
         // what it resamples from in locals.
         PreparedImage loading;
-        const bool read = loadImage(request, settings_, loading);
+        const bool read = loadImage(request, settings_, loading, lentFull);
         DibHeader source = request.header;
         const DibBits* sourceBits = request.pixels;
         if (loading.reloaded) {
@@ -493,11 +563,14 @@ void ImagePrefetch::run() {
             tPrefetchJob = job;
             resampleImage(
                 source, sourceBits, settings_, reportThunk,
-                [&](size_t bytes, size_t sourceBytes) {
+                [&](size_t bytes, size_t sourceBytes, LentBlock& lent) {
                     std::unique_lock<std::mutex> room(mutex_);
                     changed_.wait(
                         room, [&] { return job->stop || mayAllocate(*job, bytes, sourceBytes); });
                     const bool go = !job->stop;
+                    if (go) {
+                        lent = std::exchange(spareResampled_, {});
+                    }
                     job->allocated = true;
                     job->resampledCounted = go;
                     room.unlock();

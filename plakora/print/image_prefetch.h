@@ -54,6 +54,7 @@ struct PreparedImage {
     DibInfo full{};
     DibBits* fullBits = nullptr;
     uint8_t fullOwned = 0; // 1: freed with free, 0: Tavix's
+    size_t fullBytes = 0;  // of the block, which may be larger than the image
     int32_t fullWidth = 0, fullHeight = 0;
 
     // The target rectangle in device dots.
@@ -62,8 +63,8 @@ struct PreparedImage {
     int resampledWidth = 0, resampledHeight = 0;
     bool stretched = false;
     DibBits* resampled = nullptr;
-    size_t resampledBytes = 0;
-    bool noMemory = false; // no memory for the resampled pixels
+    size_t resampledBytes = 0; // of the block, which may be larger than the pixels
+    bool noMemory = false;     // no memory for the resampled pixels
 
     PreparedImage() = default;
     PreparedImage(const PreparedImage&) = delete;
@@ -84,17 +85,28 @@ struct PrepareSettings {
     int method = kResizeLinear;
 };
 
+// A block given back to be used again for a picture of the same kind (see
+// ImagePrefetch): it is freed with std::free when not used.
+struct LentBlock {
+    DibBits* block = nullptr;
+    size_t bytes = 0;
+};
+
 // Reads the full image when the request needs it and sets the target; false
-// when the file could not be read (the outcome says why).
-bool loadImage(const PrepareRequest& request, const PrepareSettings& settings, PreparedImage& out);
+// when the file could not be read (the outcome says why). A JPEG file read
+// without the image library is decoded into `lent` when that is large
+// enough; the block is the result's then, or freed.
+bool loadImage(const PrepareRequest& request, const PrepareSettings& settings, PreparedImage& out,
+               LentBlock lent = {});
 // Resamples the source (the full image read, or the entry's own) into the
 // result's resampled pixels; touches only those fields and noMemory.
-// `progress` is Rastello's callback; `room(resampledBytes, sourceBytes)` is
-// asked before the pixels are allocated and may wait until there is room for
-// them (false: give up; the result is then not used).
+// `progress` is Rastello's callback; `room(resampledBytes, sourceBytes, lent)`
+// is asked before the pixels are allocated and may wait until there is room
+// for them (false: give up; the result is then not used); it may lend a block
+// of at least resampledBytes for them.
 void resampleImage(const DibHeader& source, const DibBits* sourceBits,
                    const PrepareSettings& settings, ResizeProgress progress,
-                   const std::function<bool(size_t, size_t)>& room, PreparedImage& out);
+                   const std::function<bool(size_t, size_t, LentBlock&)>& room, PreparedImage& out);
 
 // Worker threads preparing the next images ahead of the printing thread, in
 // print order: one, or two at once, each reading and resampling an image of
@@ -110,6 +122,12 @@ void resampleImage(const DibHeader& source, const DibBits* sourceBits,
 // So at most two decoded photographs and about one resize buffer exist at
 // once. Images are started and given their pixels in print order, so the
 // image the printing thread waits for is never held back by a later one.
+//
+// The blocks of a full image and of resampled pixels that the printing
+// thread is done with come back here while an image still to be started (or
+// given its pixels) may take them: a block used again is not faulted in and
+// cleared by the system once more. Such a block counts as a picture of its
+// kind until it is taken, and the image that takes it adds none.
 class ImagePrefetch {
 public:
     // workers: how many images are prepared at once (1 or 2).
@@ -130,9 +148,11 @@ public:
     // came from here or was read by itself: the full image read from the file,
     // and resampled pixels of that many bytes.
     void holding(bool full, size_t resampledBytes);
-    // What the printing thread released of it.
-    void fullReleased();
-    void resampledReleased();
+    // What the printing thread released of it: the block (std::free) of so
+    // many bytes, kept to be used again or freed here; null when it freed
+    // its block itself.
+    void fullReleased(DibBits* block = nullptr, size_t bytes = 0);
+    void resampledReleased(DibBits* block = nullptr, size_t bytes = 0);
 
     // Waits until the file of the pending image was read (or failed); the
     // outcome, the full image and the target of the result are then set.
@@ -170,6 +190,8 @@ private:
     bool quit_ = false;
     bool mainFull_ = false; // what the printing thread holds (see holding)
     bool mainResampled_ = false;
+    LentBlock spareFull_; // blocks given back, not yet taken (see fullReleased)
+    LentBlock spareResampled_;
     std::vector<std::thread> threads_;
 };
 

@@ -332,6 +332,7 @@ bool PrintRenderer::printImage(ImageEntry& entry, size_t position) {
 
     // A reduced working copy is set aside while the full image is printed.
     const bool reduced = loaded->reloaded;
+    const size_t fullBytes = loaded->fullBytes;
     ImageEntry kept;
     if (reduced) {
         entry.freePreview();
@@ -391,9 +392,12 @@ bool PrintRenderer::printImage(ImageEntry& entry, size_t position) {
     // The next image is read and resampled while this one is drawn.
     startNext(next, reduced, prepared.resampledBytes);
     DibInfo header = entry.header;
+    // The full image's block goes back to the read-ahead, which may read the
+    // next photograph into it.
+    DibBits* fullBlock = reduced && prefetch_ ? std::exchange(entry.pixels, nullptr) : nullptr;
     restore();
     if (prefetch_) {
-        prefetch_->fullReleased();
+        prefetch_->fullReleased(fullBlock, fullBytes);
     }
     bool drawn = true;
     if (prepared.resampled) {
@@ -407,9 +411,12 @@ bool PrintRenderer::printImage(ImageEntry& entry, size_t position) {
         } else {
             drawn = device_.setDib(left, top, header.header, prepared.resampled);
         }
-        prepared.releaseResampled();
         if (prefetch_) {
-            prefetch_->resampledReleased();
+            const size_t bytes = prepared.resampledBytes;
+            prepared.resampledBytes = 0;
+            prefetch_->resampledReleased(std::exchange(prepared.resampled, nullptr), bytes);
+        } else {
+            prepared.releaseResampled();
         }
     }
     if (!drawn) {
