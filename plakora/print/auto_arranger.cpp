@@ -846,6 +846,11 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         within1 = fillsWithin(true, placed + 1);
     }
     int32_t stretchTall[64];
+    // By column, the row that ends the free run last looked at and its
+    // height (rows are taken in order, so a run is worked out once).
+    size_t runEnd[64];
+    int32_t runDown[64];
+    std::fill_n(runEnd, columns, size_t{0});
     for (size_t r = 0; r < rows; ++r) {
         // The empty boxes of the row, which depend on the columns' taken
         // boxes and this row's alone.
@@ -871,14 +876,19 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                     if (gridXs_[col + 1] > leftmost && gridXs_[col] < reachRight &&
                         lowest <= areaHeight_) {
                         // The free run of the box's column: from below the last
-                        // taken box above to the first taken box below.
-                        const uint64_t column = columnBits_[col] | belowRows;
-                        const uint64_t above = column & ((uint64_t{1} << r) - 1);
-                        const size_t top =
-                            above ? 64 - static_cast<size_t>(std::countl_zero(above)) : 0;
-                        const size_t bottom =
-                            std::min(rows, static_cast<size_t>(std::countr_zero(column >> r)) + r);
-                        down = std::min(gridYs_[bottom], reachBottom) - gridYs_[top];
+                        // taken box above to the first taken box below; kept
+                        // for the rows further down the same run.
+                        if (r >= runEnd[col]) {
+                            const uint64_t column = columnBits_[col] | belowRows;
+                            const uint64_t above = column & ((uint64_t{1} << r) - 1);
+                            const size_t top =
+                                above ? 64 - static_cast<size_t>(std::countl_zero(above)) : 0;
+                            const size_t bottom = std::min(
+                                rows, static_cast<size_t>(std::countr_zero(column >> r)) + r);
+                            runEnd[col] = bottom;
+                            runDown[col] = std::min(gridYs_[bottom], reachBottom) - gridYs_[top];
+                        }
+                        down = runDown[col];
                         if (!lowestShape.empty()) {
                             covered = lowest <= down;
                         } else {
