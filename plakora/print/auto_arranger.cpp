@@ -804,7 +804,6 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     // that runs to the edge of the area counts there only for its empty
     // boxes within that extent. The same holds down the columns; either
     // total is a least empty space.
-    deadBits_.assign(rows, 0);
     const uint64_t allColumns = bitsFrom(0, columns);
     const uint64_t belowRows = rows >= 64 ? 0 : ~uint64_t{0} << rows;
     int64_t insideAcross = 0, anywhereAcross = 0, closedAcross = 0;
@@ -845,32 +844,48 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         within0 = fillsWithin(true, placed);
         within1 = fillsWithin(true, placed + 1);
     }
-    int32_t stretchTall[64];
+    // By row and column, the width of the free run of the row a box lies
+    // in, cut at the reach, for the count down the columns; written for the
+    // boxes that are not empty before they are read.
+    int32_t runWide[64][64];
+    // By column, the bits of its empty boxes.
+    uint64_t deadColumns[64];
+    std::fill_n(deadColumns, columns, uint64_t{0});
     // By column, the row that ends the free run last looked at and its
     // height (rows are taken in order, so a run is worked out once).
     size_t runEnd[64];
     int32_t runDown[64];
     std::fill_n(runEnd, columns, size_t{0});
     for (size_t r = 0; r < rows; ++r) {
-        // The empty boxes of the row, which depend on the columns' taken
-        // boxes and this row's alone.
-        {
-            const uint64_t taken = rowBits_[r] | ~allColumns;
-            for (uint64_t free = ~taken; free != 0;) {
-                const size_t start = static_cast<size_t>(std::countr_zero(free));
-                const size_t end = std::min(
-                    columns, static_cast<size_t>(std::countr_zero(taken >> start)) + start);
-                free &= end >= 64 ? 0 : ~uint64_t{0} << end;
-                const int32_t across = std::min(gridXs_[end], reachRight) - gridXs_[start];
-                stretchTall[start] = 0;
-                if (across <= 0 || gridYs_[r] >= reachBottom) {
-                    deadBits_[r] |= bitsFrom(start, end);
-                    continue;
-                }
+        const int64_t height = gridYs_[r + 1] - gridYs_[r];
+        const bool within = gridYs_[r] < maxBottom;
+        // The later cells a line meets are all different ones, so together
+        // they fill at most the longest sum of their widths within the free
+        // length the line has, less its empty boxes.
+        int64_t length = 0, fill = 0, live = 0;
+        int64_t closedLength = 0, closedFill = 0, closedLive = 0;
+        int64_t fillWithout = 0, closedFillWithout = 0;
+        int32_t rowTall = 0;
+        const uint64_t taken = rowBits_[r] | ~allColumns;
+        for (uint64_t free = ~taken; free != 0;) {
+            const size_t start = static_cast<size_t>(std::countr_zero(free));
+            const size_t end =
+                std::min(columns, static_cast<size_t>(std::countr_zero(taken >> start)) + start);
+            free &= end >= 64 ? 0 : ~uint64_t{0} << end;
+            // The empty boxes of the stretch, which depend on the columns'
+            // taken boxes and this row's alone, and the tallest free run of
+            // the boxes a later cell can cover.
+            const int32_t across = std::min(gridXs_[end], reachRight) - gridXs_[start];
+            uint64_t stretchDead = 0;
+            int32_t stretchTall = 0;
+            if (across <= 0 || gridYs_[r] >= reachBottom) {
+                stretchDead = bitsFrom(start, end);
+            } else {
                 // The lowest shape the stretch is wide enough for, when known.
                 const int32_t lowest =
                     lowestShape.empty() ? 0 : lowestShape[static_cast<size_t>(across)];
                 for (size_t col = start; col < end; ++col) {
+                    runWide[r][col] = across;
                     bool covered = false;
                     int32_t down = 0;
                     if (gridXs_[col + 1] > leftmost && gridXs_[col] < reachRight &&
@@ -900,46 +915,28 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                             }
                         }
                     }
-                    if (!covered) {
-                        deadBits_[r] |= uint64_t{1} << col;
-                    }
                     if (covered) {
-                        stretchTall[start] = std::max(stretchTall[start], down);
+                        stretchTall = std::max(stretchTall, down);
+                    } else {
+                        stretchDead |= uint64_t{1} << col;
                     }
                 }
             }
-        }
-        const int64_t height = gridYs_[r + 1] - gridYs_[r];
-        const bool within = gridYs_[r] < maxBottom;
-        // The later cells a line meets are all different ones, so together
-        // they fill at most the longest sum of their widths within the free
-        // length the line has, less its empty boxes.
-        int64_t length = 0, fill = 0, live = 0;
-        int64_t closedLength = 0, closedFill = 0, closedLive = 0;
-        int64_t fillWithout = 0, closedFillWithout = 0;
-        int32_t rowTall = 0;
-        size_t i = 0;
-        while (i < columns) {
-            if (rowBits_[r] >> i & 1) {
-                ++i;
-                continue;
-            }
-            const size_t start = i;
             int64_t dead = 0, deadWithin = 0;
-            for (; i < columns && !(rowBits_[r] >> i & 1); ++i) {
-                if (deadBits_[r] >> i & 1) {
-                    const int32_t wide = gridXs_[i + 1] - gridXs_[i];
-                    dead += wide;
-                    deadWithin += gridXs_[i] < maxRight ? wide : 0;
-                }
+            for (uint64_t bits = stretchDead; bits != 0; bits &= bits - 1) {
+                const size_t col = static_cast<size_t>(std::countr_zero(bits));
+                const int32_t wide = gridXs_[col + 1] - gridXs_[col];
+                dead += wide;
+                deadWithin += gridXs_[col] < maxRight ? wide : 0;
+                deadColumns[col] |= uint64_t{1} << r;
             }
-            const int32_t stretch = gridXs_[i] - gridXs_[start];
+            const int32_t stretch = gridXs_[end] - gridXs_[start];
             int32_t fits = filledAcross(placed, stretch);
             int32_t fitsWithout = filledAcross(placed + 1, stretch);
             if (bounded) {
-                rowTall = std::max(rowTall, stretchTall[start]);
-                fits = within0(stretchTall[start], stretch);
-                fitsWithout = within1(stretchTall[start], stretch);
+                rowTall = std::max(rowTall, stretchTall);
+                fits = within0(stretchTall, stretch);
+                fitsWithout = within1(stretchTall, stretch);
             }
             const int64_t empty = std::max<int64_t>(stretch - fits, dead);
             const int64_t emptyWithout = std::max<int64_t>(stretch - fitsWithout, dead);
@@ -947,7 +944,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             fill += stretch - empty;
             fillWithout += stretch - emptyWithout;
             live += stretch - dead;
-            if (i < columns) {
+            if (end < columns) {
                 closedLength += stretch;
                 closedFill += stretch - empty;
                 closedFillWithout += stretch - emptyWithout;
@@ -1021,7 +1018,6 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     for (size_t col = 0; col < columns; ++col) {
         const int64_t width = gridXs_[col + 1] - gridXs_[col];
         const bool within = gridXs_[col] < maxRight;
-        const uint64_t columnBit = uint64_t{1} << col;
         // The later cells a line meets are all different ones, so together
         // they fill at most the longest sum of their widths within the free
         // length the line has, less its empty boxes.
@@ -1029,32 +1025,29 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         int64_t closedLength = 0, closedFill = 0, closedLive = 0;
         int64_t fillWithout = 0, closedFillWithout = 0;
         int32_t columnWide = 0;
-        size_t i = 0;
-        while (i < rows) {
-            if (columnBits_[col] >> i & 1) {
-                ++i;
-                continue;
-            }
-            const size_t start = i;
+        const uint64_t taken = columnBits_[col] | belowRows;
+        for (uint64_t free = ~taken; free != 0;) {
+            const size_t start = static_cast<size_t>(std::countr_zero(free));
+            const size_t end =
+                std::min(rows, static_cast<size_t>(std::countr_zero(taken >> start)) + start);
+            free &= end >= 64 ? 0 : ~uint64_t{0} << end;
+            const uint64_t run = bitsFrom(start, end);
             int64_t dead = 0, deadWithin = 0;
+            for (uint64_t bits = deadColumns[col] & run; bits != 0; bits &= bits - 1) {
+                const size_t row = static_cast<size_t>(std::countr_zero(bits));
+                const int32_t tall = gridYs_[row + 1] - gridYs_[row];
+                dead += tall;
+                deadWithin += gridYs_[row] < maxBottom ? tall : 0;
+            }
+            // The widest free run, cut at the reach, of the rows of the boxes
+            // a later cell can cover.
             int32_t wide = 0;
-            for (; i < rows && !(columnBits_[col] >> i & 1); ++i) {
-                if (deadBits_[i] & columnBit) {
-                    const int32_t tall = gridYs_[i + 1] - gridYs_[i];
-                    dead += tall;
-                    deadWithin += gridYs_[i] < maxBottom ? tall : 0;
-                } else if (bounded) {
-                    // The free run of the box's row, cut at the reach.
-                    const uint64_t row = rowBits_[i] | ~allColumns;
-                    const uint64_t leftOf = row & (columnBit - 1);
-                    const size_t left =
-                        leftOf ? 64 - static_cast<size_t>(std::countl_zero(leftOf)) : 0;
-                    const size_t right = std::min(
-                        columns, static_cast<size_t>(std::countr_zero(row >> col)) + col);
-                    wide = std::max(wide, std::min(gridXs_[right], reachRight) - gridXs_[left]);
+            if (bounded) {
+                for (uint64_t bits = run & ~deadColumns[col]; bits != 0; bits &= bits - 1) {
+                    wide = std::max(wide, runWide[std::countr_zero(bits)][col]);
                 }
             }
-            const int32_t stretch = gridYs_[i] - gridYs_[start];
+            const int32_t stretch = gridYs_[end] - gridYs_[start];
             int32_t fits = filledDown(placed, stretch);
             int32_t fitsWithout = filledDown(placed + 1, stretch);
             if (bounded) {
@@ -1068,7 +1061,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             fill += stretch - empty;
             fillWithout += stretch - emptyWithout;
             live += stretch - dead;
-            if (i < rows) {
+            if (end < rows) {
                 closedLength += stretch;
                 closedFill += stretch - empty;
                 closedFillWithout += stretch - emptyWithout;

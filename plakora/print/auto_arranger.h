@@ -347,7 +347,6 @@ private:
     using GridBits = InPlaceVector<uint64_t, 66>;
     GridLines gridXs_, gridYs_;
     GridBits rowBits_, columnBits_;
-    std::vector<uint64_t> deadBits_;
     // The same grid of the cells placed before each depth.
     struct Grid {
         GridLines xs, ys;
