@@ -713,6 +713,7 @@ void AutoArranger::countRows(Grid& grid, size_t from) const {
 AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t maxBottom,
                                               int64_t room) {
     const size_t placed = static_cast<size_t>(k) + 1;
+    gridCell_.index = SIZE_MAX; // until the grid is built below
     if (2 * placed + 1 > 64) {
         return Waste::unknown;
     }
@@ -769,6 +770,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     // to it. The placed cells cut the area into a grid of columns and rows
     // whose every box is either wholly taken or wholly free.
     addCell(before, cell, gridXs_, gridYs_, rowBits_, columnBits_);
+    gridCell_ = {static_cast<size_t>(k), cell.left, cell.top, cell.right, cell.bottom};
     const size_t columns = gridXs_.size() - 1;
     const size_t rows = gridYs_.size() - 1;
     // The quick count's share of each row of the new grid, and of the rows
@@ -1200,8 +1202,18 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
             grid.rows.assign(1, 0);
             grid.columns.assign(1, 0);
         } else {
-            addCell(gridAt_[static_cast<size_t>(k - 1)], cells_[static_cast<size_t>(k - 1)],
-                    grid.xs, grid.ys, grid.rows, grid.columns);
+            // A branch goes deeper only where wastedSpace has counted it in
+            // full, which built this grid already.
+            const ArrangeCell& c = cells_[static_cast<size_t>(k - 1)];
+            if (gridCell_ == GridCell{static_cast<size_t>(k - 1), c.left, c.top, c.right, c.bottom}) {
+                grid.xs = gridXs_;
+                grid.ys = gridYs_;
+                grid.rows = rowBits_;
+                grid.columns = columnBits_;
+            } else {
+                addCell(gridAt_[static_cast<size_t>(k - 1)], c, grid.xs, grid.ys, grid.rows,
+                        grid.columns);
+            }
         }
         countRows(grid, static_cast<size_t>(k) + 1);
     }

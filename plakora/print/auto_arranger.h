@@ -347,6 +347,14 @@ private:
     using GridBits = InPlaceVector<uint64_t, 66>;
     GridLines gridXs_, gridYs_;
     GridBits rowBits_, columnBits_;
+    // The cell the grid above was last built with, and its index: the grid
+    // of the cells up to it, which the next depth starts from.
+    struct GridCell {
+        size_t index = SIZE_MAX;
+        int32_t left = 0, top = 0, right = 0, bottom = 0;
+        bool operator==(const GridCell&) const = default;
+    };
+    GridCell gridCell_;
     // The same grid of the cells placed before each depth.
     struct Grid {
         GridLines xs, ys;
