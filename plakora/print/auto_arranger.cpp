@@ -641,7 +641,7 @@ bool AutoArranger::someExtentHolds(bool across, size_t placed, int32_t maxRight,
     return false;
 }
 
-void AutoArranger::addOpenStretch(bool across, int32_t start, int32_t size, int64_t dead) {
+inline void AutoArranger::addOpenStretch(bool across, int32_t start, int32_t size, int64_t dead) {
     std::vector<OpenStretch>& openStretches = openStretches_[across ? 0 : 1];
     // Neighbouring rows often run on from the same cell alike.
     for (OpenStretch& o : openStretches) {
@@ -880,18 +880,24 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             const int32_t across = std::min(gridXs_[end], reachRight) - gridXs_[start];
             uint64_t stretchDead = 0;
             int32_t stretchTall = 0;
-            if (across <= 0 || gridYs_[r] >= reachBottom) {
+            // The lowest shape the stretch is wide enough for, when known.
+            const int32_t lowest = across <= 0 || lowestShape.empty()
+                                       ? 0
+                                       : lowestShape[static_cast<size_t>(across)];
+            if (across <= 0 || gridYs_[r] >= reachBottom || lowest > areaHeight_) {
                 stretchDead = bitsFrom(start, end);
             } else {
-                // The lowest shape the stretch is wide enough for, when known.
-                const int32_t lowest =
-                    lowestShape.empty() ? 0 : lowestShape[static_cast<size_t>(across)];
                 for (size_t col = start; col < end; ++col) {
+                    // Columns lie in order, so all from the first past the
+                    // reach are too.
+                    if (gridXs_[col] >= reachRight) {
+                        stretchDead |= bitsFrom(col, end);
+                        break;
+                    }
                     runWide[r][col] = across;
                     bool covered = false;
                     int32_t down = 0;
-                    if (gridXs_[col + 1] > leftmost && gridXs_[col] < reachRight &&
-                        lowest <= areaHeight_) {
+                    if (gridXs_[col + 1] > leftmost) {
                         // The free run of the box's column: from below the last
                         // taken box above to the first taken box below; kept
                         // for the rows further down the same run.
