@@ -42,11 +42,20 @@ inline void adviseLargePages(void* block, size_t bytes) {
 #endif
 }
 
+// From this size on a block is given large pages; a smaller one is a plain
+// heap block. A block of a few megabytes comes out of the heap itself: its
+// 2 MB alignment leaves up to 2 MB of slack beside it, and a large page in the
+// heap stays resident, whole, after the block is freed, under whatever small
+// blocks take its place. A picture-sized block is mapped by itself and gives
+// everything back when freed.
+constexpr size_t kLargeBlockFloor = size_t{8} << 20;
+
 // A block of `bytes` for std::free, like std::malloc's, in large pages as far
-// as the system gives them: from 2 MB on it starts on a 2 MB boundary, so that
-// only its last partial page is left small. Null when there is no memory.
+// as the system gives them: from kLargeBlockFloor on it starts on a 2 MB
+// boundary, so that only its last partial page is left small. Null when there
+// is no memory.
 inline void* allocateLargeBlock(size_t bytes) {
-    if (bytes < kLargePageBytes) {
+    if (bytes < kLargeBlockFloor) {
         return std::malloc(bytes);
     }
     void* block = nullptr;

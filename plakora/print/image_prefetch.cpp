@@ -243,13 +243,20 @@ thread_local void* tPrefetchJob = nullptr;
 
 } // namespace
 
-ImagePrefetch::ImagePrefetch(const PrepareSettings& settings, int workers) : settings_(settings) {
+void mapLargeBlocksApart() {
     // Photographs and their working buffers are tens of megabytes each and
     // are allocated on one thread and freed on another. The heap would keep
     // each freed one with the thread that allocated it, a photograph's worth
     // for every worker; blocks of that size go back to the system instead.
+    // On one thread too: left to itself, the heap raises its threshold to
+    // the size of the first such block freed and keeps the later ones, which
+    // then pile up behind smaller blocks it cannot give back.
     static std::once_flag mapped;
     std::call_once(mapped, [] { mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes); });
+}
+
+ImagePrefetch::ImagePrefetch(const PrepareSettings& settings, int workers) : settings_(settings) {
+    mapLargeBlocksApart();
     const int count = std::clamp(workers, 1, 2);
     try {
         for (int i = 0; i < count; ++i) {

@@ -195,6 +195,11 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// Has blocks of several megabytes mapped by themselves, so that each goes back
+// to the system as soon as it is freed. Called before printing; lasts for the
+// process.
+void mapLargeBlocksApart();
+
 // The threads printing may use: the processors this process may run on.
 int usablePrintThreads();
 

@@ -165,6 +165,7 @@ PrintResult PrintRenderer::printJob(PrintJob& job, const PrintOptions& options) 
         }
     } scope{*this};
     printingJob_ = true;
+    mapLargeBlocksApart();
     setOrder(job, -1);
     prefetch_ = makePrefetch();
     queuedUpTo_ = 0;
@@ -213,6 +214,7 @@ bool PrintRenderer::printPage(PrintJob& job, int pageIndex) {
     if (pageIndex < 0 || pageIndex >= job.pageCount()) {
         return !isCancelled();
     }
+    mapLargeBlocksApart();
     // A page printed on its own prepares ahead only within itself.
     const bool ownPrefetch = !printingJob_ && !prefetch_ && pipelined();
     if (!printingJob_) {
