@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "plakora/cli/cli_options.h"
@@ -232,6 +233,25 @@ private:
 
 // Moves the pages of from after those of to; from keeps empty pages and no
 // buffers. A job of one empty page loses that page first.
+// The reduced working copies serve the layout only: the print reads each such
+// photograph whole from its file, and nothing here shows them afterwards. Freed
+// before printing, they leave room for the decoded photographs; a working copy
+// that is the whole image is kept, as the print draws it as it is. The heap
+// gives their pages back at once: they are scattered over the loaders' arenas,
+// where the print's own blocks would not fill them all.
+void dropReducedCopies(PrintJob& job) {
+    for (PrintPage& page : job.pages()) {
+        for (ImageEntry& e : page.entries()) {
+            if (e.pixels && (e.header.header.biWidth != e.fullWidth ||
+                             e.header.header.biHeight != e.fullHeight)) {
+                e.freePixels();
+            }
+            e.freePreview();
+        }
+    }
+    malloc_trim(0);
+}
+
 void appendPages(PrintJob& to, PrintJob& from) {
     if (from.totalImages() == 0) {
         return;
@@ -589,6 +609,7 @@ int Run::exec() {
         return partial_ ? cli::kExitPartial : cli::kExitOk;
     }
 
+    dropReducedCopies(job);
     PrintReport progress(line_, job.pageCount());
     plakora::PrintRenderer renderer(setup_, &progress);
     const plakora::PrintResult result = renderer.printJob(job, quality, method, setup_);
@@ -620,6 +641,13 @@ int Run::exec() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The threads here allocate few blocks, most of them large: photographs,
+    // pictures, file contents, compressed bands. An arena of the heap for
+    // each thread (the default: up to eight a processor) keeps every arena's
+    // freed blocks and slack resident by itself, ten megabytes at the print's
+    // peak on eight processors; two arenas shared by all threads keep that
+    // down, and the few allocations wait on each other too rarely to show.
+    mallopt(M_ARENA_MAX, 2);
     const cli::ParseResult parsed = cli::parseCommandLine(argc, argv);
     const cli::CliOptions& o = parsed.options;
     if (!parsed.error.empty()) {

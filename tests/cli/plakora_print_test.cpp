@@ -149,6 +149,47 @@ TEST_F(PlakoraPrint, PrintsEachImageAtItsPlaceOnTheRasterPrinter) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("out/page-003.png")));
 }
 
+TEST_F(PlakoraPrint, PhotographsLargerThanTheirWorkingCopyPrintFromTheirFiles) {
+    // 1600 x 1200 pixels, red on the left half and blue on the right: laid
+    // out from a reduced working copy, printed from the whole file (as a JPEG,
+    // which is decoded its own way, and as a PNG). Each half must come out in
+    // its colour at its place, on both pages.
+    const std::string halves = dir.file("halves.png");
+    ASSERT_EQ(ts::runProcess({"convert", "-size", "800x1200", "xc:#ff0000", "xc:#0000ff",
+                              "+append", halves})
+                  .exitCode,
+              0);
+    const std::string jpeg = dir.file("halves.jpg");
+    ASSERT_EQ(ts::runProcess({"convert", halves, "-quality", "95", jpeg}).exitCode, 0);
+    const std::vector<std::string> opts = {"-n", "1", "--fixed-size", "--no-rotation", jpeg,
+                                           halves};
+    const QJsonArray pages = layout(raster("out", opts))["pages"].toArray();
+    ASSERT_EQ(pages.size(), 2);
+    const ts::ProcessResult r = run(raster("out", opts));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (int p = 0; p < 2; ++p) {
+        const Box b = boxOf(pages[p].toObject()["images"].toArray()[0]);
+        ASSERT_GT(b.width, 100);
+        char name[32];
+        std::snprintf(name, sizeof name, "out/page-%03d.png", p + 1);
+        const ts::Decoded page = ts::decodeWithImageMagick(dir.file(name));
+        const Box left{b.left, b.top, b.width / 2 - 4, b.height};
+        const Box right{b.left + b.width / 2 + 4, b.top, b.width / 2 - 4, b.height};
+        for (const auto& [box, want] : {std::pair{left, Rgb{255, 0, 0}}, {right, Rgb{0, 0, 255}}}) {
+            for (const double fx : {0.1, 0.5, 0.9}) {
+                for (const double fy : {0.1, 0.5, 0.9}) {
+                    const int x = static_cast<int>(box.left + fx * box.width);
+                    const int y = static_cast<int>(box.top + fy * box.height);
+                    const Rgb got = ts::pixelAt(page, x, y);
+                    EXPECT_TRUE(near(got, want)) << "page " << p + 1 << " at " << x << "," << y
+                                                 << ": " << int(got.r) << " " << int(got.g)
+                                                 << " " << int(got.b);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(PlakoraPrint, LayoutFollowsTheOptions) {
     std::vector<std::string> images;
     for (int i = 0; i < 5; ++i) {
