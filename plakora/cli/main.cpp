@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <malloc.h>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <malloc.h>
 #include <unistd.h>
 
 #include "plakora/cli/cli_options.h"
@@ -231,8 +231,6 @@ private:
     int percent_ = 0;
 };
 
-// Moves the pages of from after those of to; from keeps empty pages and no
-// buffers. A job of one empty page loses that page first.
 // The reduced working copies serve the layout only: the print reads each such
 // photograph whole from its file, and nothing here shows them afterwards. Freed
 // before printing, they leave room for the decoded photographs; a working copy
@@ -252,6 +250,8 @@ void dropReducedCopies(PrintJob& job) {
     malloc_trim(0);
 }
 
+// Moves the pages of from after those of to; from keeps empty pages and no
+// buffers. A job of one empty page loses that page first.
 void appendPages(PrintJob& to, PrintJob& from) {
     if (from.totalImages() == 0) {
         return;
