@@ -691,6 +691,7 @@ void AutoArranger::countRows(Grid& grid, size_t from) const {
     const auto filled = [this, from](int32_t n) { return filledAcross(from, n); };
     grid.emptyAlong.resize(rows);
     grid.emptyClosed.resize(rows);
+    grid.sums.resize(rows);
     grid.emptyAlongTotal = grid.emptyClosedTotal = 0;
     for (size_t r = 0; r < rows; ++r) {
         const uint64_t taken = grid.rows[r] | ~allColumns;
@@ -703,6 +704,7 @@ void AutoArranger::countRows(Grid& grid, size_t from) const {
         }
         const auto [along, closed] = row.empty(filled);
         const int64_t height = grid.ys[r + 1] - grid.ys[r];
+        grid.sums[r] = {row.length, row.fill, row.closedLength, row.closedFill};
         grid.emptyAlong[r] = along;
         grid.emptyClosed[r] = closed;
         grid.emptyAlongTotal += along * height;
@@ -735,28 +737,47 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     {
         const size_t beforeColumns = before.xs.size() - 1;
         const uint64_t allColumns = bitsFrom(0, beforeColumns);
-        const auto filled = [this, placed](int32_t n) { return filledAcross(placed, n); };
+        const int32_t* const filledUpTo =
+            fillAcrossAt_ ? &fillAcrossAt_[placed * (size_t(areaWidth_) + 1)] : nullptr;
+        const auto filled = [filledUpTo](int64_t n) {
+            return filledUpTo ? int64_t{filledUpTo[n]} : n;
+        };
         int64_t along = before.emptyAlongTotal, closed = before.emptyClosedTotal;
         const size_t firstRow = static_cast<size_t>(
             std::upper_bound(before.ys.begin(), before.ys.end(), cell.top) - before.ys.begin() - 1);
+        // The column of the cell's left edge. The cell overlaps no placed
+        // one, so every box it meets is free: in each of its rows it lies in
+        // the one free stretch through that column, which it cuts into the
+        // part left of it (ended by the cell) and the part right of it
+        // (ended as the stretch was). The row's sums change by those alone.
+        const size_t leftColumn = static_cast<size_t>(
+            std::upper_bound(before.xs.begin(), before.xs.end(), cell.left) - before.xs.begin() -
+            1);
+        const uint64_t leftOfCell = (uint64_t{1} << leftColumn) - 1;
+        const int64_t leftPart = cell.left, rightPart = -int64_t{cell.right};
         for (size_t r = firstRow; r + 1 < before.ys.size() && before.ys[r] < cell.bottom; ++r) {
             const uint64_t taken = before.rows[r] | ~allColumns;
-            RowEmpty row;
-            for (uint64_t free = ~taken; free != 0;) {
-                const size_t start = static_cast<size_t>(std::countr_zero(free));
-                const size_t end = static_cast<size_t>(std::countr_zero(taken >> start)) + start;
-                free &= end >= 64 ? 0 : ~uint64_t{0} << end;
-                const int32_t x0 = before.xs[start];
-                const int32_t x1 = before.xs[std::min(end, beforeColumns)];
-                const bool closedEnd = end < beforeColumns;
-                if (x0 <= cell.left && cell.right <= x1) {
-                    row.add(cell.left - x0, true, filled);
-                    row.add(x1 - cell.right, closedEnd, filled);
-                } else {
-                    row.add(x1 - x0, closedEnd, filled);
-                }
+            const uint64_t takenLeft = taken & leftOfCell;
+            const size_t start =
+                takenLeft ? 64 - static_cast<size_t>(std::countl_zero(takenLeft)) : 0;
+            const size_t end =
+                static_cast<size_t>(std::countr_zero(taken >> leftColumn)) + leftColumn;
+            const int64_t x0 = before.xs[start];
+            const int64_t x1 = before.xs[std::min(end, beforeColumns)];
+            const int64_t stretch = x1 - x0, left = leftPart - x0, right = x1 + rightPart;
+            const int64_t fillStretch = filled(stretch), fillLeft = filled(left),
+                          fillRight = filled(right);
+            const Grid::RowSums& sums = before.sums[r];
+            const int64_t length = sums.length - stretch + left + right;
+            const int64_t fill = sums.fill - fillStretch + fillLeft + fillRight;
+            int64_t closedLength = sums.closedLength + left;
+            int64_t closedFill = sums.closedFill + fillLeft;
+            if (end < beforeColumns) {
+                closedLength += right - stretch;
+                closedFill += fillRight - fillStretch;
             }
-            std::tie(cutAlong[r], cutClosed[r]) = row.empty(filled);
+            cutAlong[r] = length - std::min(fill, filled(length));
+            cutClosed[r] = closedLength - std::min(closedFill, filled(closedLength));
             const int64_t overlap =
                 std::min(before.ys[r + 1], cell.bottom) - std::max(before.ys[r], cell.top);
             along += (cutAlong[r] - before.emptyAlong[r]) * overlap;

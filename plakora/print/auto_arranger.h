@@ -365,6 +365,13 @@ private:
         // over the rows' heights.
         std::vector<int64_t> emptyAlong, emptyClosed;
         int64_t emptyAlongTotal = 0, emptyClosedTotal = 0;
+        // By row, the sums those come from: the free stretches' lengths and
+        // what the later cells fill of each, all along and in the closed
+        // ones; a cell placed in one stretch changes them by that stretch.
+        struct RowSums {
+            int64_t length, fill, closedLength, closedFill;
+        };
+        std::vector<RowSums> sums;
     };
     // Fills a grid's quick counts for the cells from index from on.
     void countRows(Grid& grid, size_t from) const;
