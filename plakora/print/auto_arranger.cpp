@@ -87,6 +87,10 @@ void AutoArranger::prepareSearch() {
     gridAt_.resize(n + 1);
     maxRightAt_.assign(n, 0);
     maxBottomAt_.assign(n, 0);
+    placedLeft_.assign(n, 0);
+    placedTop_.assign(n, 0);
+    placedRight_.assign(n, 0);
+    placedBottom_.assign(n, 0);
     restWidth_.assign(n + 1, 0);
     restHeight_.assign(n + 1, 0);
     restShapes_.resize(n + 1);
@@ -184,7 +188,7 @@ void AutoArranger::prepareSearch() {
     prepareBoundedFills();
 }
 
-int64_t AutoArranger::largestExtent(int32_t minRight, int32_t minBottom, int64_t costCap) const {
+inline int64_t AutoArranger::largestExtent(int32_t minRight, int32_t minBottom, int64_t costCap) const {
     const int64_t lo = minRight;
     const int64_t hi = std::min<int64_t>(areaWidth_, costCap - minBottom);
     if (lo > hi || minBottom > areaHeight_) {
@@ -682,6 +686,78 @@ struct RowEmpty {
     }
 };
 
+// The free stretches of a line of boxes (a row across, a column down) whose
+// taken boxes are the bits of taken (those past the last box set), between
+// lines[0] to lines[boxes].
+template <typename Filled>
+RowEmpty countLine(uint64_t taken, const int32_t* lines, size_t boxes, const Filled& filled) {
+    RowEmpty line;
+    for (uint64_t free = ~taken; free != 0;) {
+        const size_t start = static_cast<size_t>(std::countr_zero(free));
+        const size_t end = static_cast<size_t>(std::countr_zero(taken >> start)) + start;
+        line.add(lines[std::min(end, boxes)] - lines[start], end < boxes, filled);
+        free &= end >= 64 ? 0 : ~uint64_t{0} << end;
+    }
+    return line;
+}
+
+// The quick count of the lines of boxes a cell lies across, as it cuts the
+// free stretch it lies in along each: the lines are those of taken bits
+// bits[i] between cross[i] and cross[i + 1] from the first that reaches
+// past crossLo to the last that starts before crossHi, and the cell runs
+// from lo to hi along them, the boxes' edges lying at lines[0..boxes]. The
+// cell overlaps no placed one, so every box it meets is free: along each
+// line it lies in the one free stretch through the box of lo, which it cuts
+// into the part before it (ended by the cell) and the part after it (ended
+// as the stretch was); the line's sums change by those alone. Gives each
+// line's empty lengths, all along and closed, and returns how much their
+// totals weighted by the part of each line the cell spans change.
+template <typename Sums>
+std::pair<int64_t, int64_t> cutLines(const uint64_t* bits, const int32_t* lines, size_t boxes,
+                                     const int32_t* cross, size_t crossBoxes,
+                                     const int64_t* emptyAlong, const int64_t* emptyClosed,
+                                     const Sums* sums, const int32_t* filledUpTo, int32_t lo,
+                                     int32_t hi, int32_t crossLo, int32_t crossHi,
+                                     int64_t* cutAlong, int64_t* cutClosed) {
+    const auto filled = [filledUpTo](int64_t n) {
+        return filledUpTo ? int64_t{filledUpTo[n]} : n;
+    };
+    const uint64_t allBoxes = bitsFrom(0, boxes);
+    const size_t firstLine =
+        static_cast<size_t>(std::upper_bound(cross, cross + crossBoxes + 1, crossLo) - cross - 1);
+    const size_t loBox =
+        static_cast<size_t>(std::upper_bound(lines, lines + boxes + 1, lo) - lines - 1);
+    const uint64_t beforeLo = (uint64_t{1} << loBox) - 1;
+    int64_t alongChange = 0, closedChange = 0;
+    for (size_t i = firstLine; i < crossBoxes && cross[i] < crossHi; ++i) {
+        const uint64_t taken = bits[i] | ~allBoxes;
+        const uint64_t takenBefore = taken & beforeLo;
+        const size_t start =
+            takenBefore ? 64 - static_cast<size_t>(std::countl_zero(takenBefore)) : 0;
+        const size_t end = static_cast<size_t>(std::countr_zero(taken >> loBox)) + loBox;
+        const int64_t from = lines[start];
+        const int64_t to = lines[std::min(end, boxes)];
+        const int64_t stretch = to - from, first = lo - from, second = to - hi;
+        const int64_t fillStretch = filled(stretch), fillFirst = filled(first),
+                      fillSecond = filled(second);
+        const Sums& line = sums[i];
+        const int64_t length = line.length - stretch + first + second;
+        const int64_t fill = line.fill - fillStretch + fillFirst + fillSecond;
+        int64_t closedLength = line.closedLength + first;
+        int64_t closedFill = line.closedFill + fillFirst;
+        if (end < boxes) {
+            closedLength += second - stretch;
+            closedFill += fillSecond - fillStretch;
+        }
+        cutAlong[i] = length - std::min(fill, filled(length));
+        cutClosed[i] = closedLength - std::min(closedFill, filled(closedLength));
+        const int64_t spanned = std::min(cross[i + 1], crossHi) - std::max(cross[i], crossLo);
+        alongChange += (cutAlong[i] - emptyAlong[i]) * spanned;
+        closedChange += (cutClosed[i] - emptyClosed[i]) * spanned;
+    }
+    return {alongChange, closedChange};
+}
+
 } // namespace
 
 void AutoArranger::countRows(Grid& grid, size_t from) const {
@@ -694,14 +770,7 @@ void AutoArranger::countRows(Grid& grid, size_t from) const {
     grid.sums.resize(rows);
     grid.emptyAlongTotal = grid.emptyClosedTotal = 0;
     for (size_t r = 0; r < rows; ++r) {
-        const uint64_t taken = grid.rows[r] | ~allColumns;
-        RowEmpty row;
-        for (uint64_t free = ~taken; free != 0;) {
-            const size_t start = static_cast<size_t>(std::countr_zero(free));
-            const size_t end = static_cast<size_t>(std::countr_zero(taken >> start)) + start;
-            row.add(grid.xs[std::min(end, columns)] - grid.xs[start], end < columns, filled);
-            free &= end >= 64 ? 0 : ~uint64_t{0} << end;
-        }
+        const RowEmpty row = countLine(grid.rows[r] | ~allColumns, grid.xs.data(), columns, filled);
         const auto [along, closed] = row.empty(filled);
         const int64_t height = grid.ys[r + 1] - grid.ys[r];
         grid.sums[r] = {row.length, row.fill, row.closedLength, row.closedFill};
@@ -709,6 +778,24 @@ void AutoArranger::countRows(Grid& grid, size_t from) const {
         grid.emptyClosed[r] = closed;
         grid.emptyAlongTotal += along * height;
         grid.emptyClosedTotal += closed * height;
+    }
+    const uint64_t allRows = bitsFrom(0, rows);
+    const auto filledDownTo = [this, from](int32_t n) { return filledDown(from, n); };
+    grid.emptyDown.resize(columns);
+    grid.emptyDownClosed.resize(columns);
+    grid.columnSums.resize(columns);
+    grid.emptyDownTotal = grid.emptyDownClosedTotal = 0;
+    for (size_t c = 0; c < columns; ++c) {
+        const RowEmpty column =
+            countLine(grid.columns[c] | ~allRows, grid.ys.data(), rows, filledDownTo);
+        const auto [along, closed] = column.empty(filledDownTo);
+        const int64_t width = grid.xs[c + 1] - grid.xs[c];
+        grid.columnSums[c] = {column.length, column.fill, column.closedLength,
+                              column.closedFill};
+        grid.emptyDown[c] = along;
+        grid.emptyDownClosed[c] = closed;
+        grid.emptyDownTotal += along * width;
+        grid.emptyDownClosedTotal += closed * width;
     }
 }
 
@@ -730,60 +817,34 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     // free stretch it lies in; the others keep their share in the grid of
     // the cells before it. A row's share in the stretches ended by a cell
     // counts within the cells' extent only, but the rows below the cells
-    // before k are wholly free, with no such stretch.
+    // before k are wholly free, with no such stretch. The same holds down
+    // the columns.
     // Written before they are read, so left uninitialised (this runs for
     // most branches).
     int64_t cutAlong[64], cutClosed[64];
     {
-        const size_t beforeColumns = before.xs.size() - 1;
-        const uint64_t allColumns = bitsFrom(0, beforeColumns);
-        const int32_t* const filledUpTo =
-            fillAcrossAt_ ? &fillAcrossAt_[placed * (size_t(areaWidth_) + 1)] : nullptr;
-        const auto filled = [filledUpTo](int64_t n) {
-            return filledUpTo ? int64_t{filledUpTo[n]} : n;
-        };
-        int64_t along = before.emptyAlongTotal, closed = before.emptyClosedTotal;
-        const size_t firstRow = static_cast<size_t>(
-            std::upper_bound(before.ys.begin(), before.ys.end(), cell.top) - before.ys.begin() - 1);
-        // The column of the cell's left edge. The cell overlaps no placed
-        // one, so every box it meets is free: in each of its rows it lies in
-        // the one free stretch through that column, which it cuts into the
-        // part left of it (ended by the cell) and the part right of it
-        // (ended as the stretch was). The row's sums change by those alone.
-        const size_t leftColumn = static_cast<size_t>(
-            std::upper_bound(before.xs.begin(), before.xs.end(), cell.left) - before.xs.begin() -
-            1);
-        const uint64_t leftOfCell = (uint64_t{1} << leftColumn) - 1;
-        const int64_t leftPart = cell.left, rightPart = -int64_t{cell.right};
-        for (size_t r = firstRow; r + 1 < before.ys.size() && before.ys[r] < cell.bottom; ++r) {
-            const uint64_t taken = before.rows[r] | ~allColumns;
-            const uint64_t takenLeft = taken & leftOfCell;
-            const size_t start =
-                takenLeft ? 64 - static_cast<size_t>(std::countl_zero(takenLeft)) : 0;
-            const size_t end =
-                static_cast<size_t>(std::countr_zero(taken >> leftColumn)) + leftColumn;
-            const int64_t x0 = before.xs[start];
-            const int64_t x1 = before.xs[std::min(end, beforeColumns)];
-            const int64_t stretch = x1 - x0, left = leftPart - x0, right = x1 + rightPart;
-            const int64_t fillStretch = filled(stretch), fillLeft = filled(left),
-                          fillRight = filled(right);
-            const Grid::RowSums& sums = before.sums[r];
-            const int64_t length = sums.length - stretch + left + right;
-            const int64_t fill = sums.fill - fillStretch + fillLeft + fillRight;
-            int64_t closedLength = sums.closedLength + left;
-            int64_t closedFill = sums.closedFill + fillLeft;
-            if (end < beforeColumns) {
-                closedLength += right - stretch;
-                closedFill += fillRight - fillStretch;
-            }
-            cutAlong[r] = length - std::min(fill, filled(length));
-            cutClosed[r] = closedLength - std::min(closedFill, filled(closedLength));
-            const int64_t overlap =
-                std::min(before.ys[r + 1], cell.bottom) - std::max(before.ys[r], cell.top);
-            along += (cutAlong[r] - before.emptyAlong[r]) * overlap;
-            closed += (cutClosed[r] - before.emptyClosed[r]) * overlap;
+        const size_t columns = before.xs.size() - 1;
+        const size_t rows = before.ys.size() - 1;
+        const auto [along, closed] = cutLines(
+            before.rows.data(), before.xs.data(), columns, before.ys.data(), rows,
+            before.emptyAlong.data(), before.emptyClosed.data(), before.sums.data(),
+            fillAcrossAt_ ? &fillAcrossAt_[placed * (size_t(areaWidth_) + 1)] : nullptr, cell.left,
+            cell.right, cell.top, cell.bottom, cutAlong, cutClosed);
+        if (before.emptyClosedTotal + closed > insideSlack ||
+            before.emptyAlongTotal + along > anywhereSlack) {
+            return Waste::tooMuch;
         }
-        if (closed > insideSlack || along > anywhereSlack) {
+        // The same down the columns: never more than the full count down
+        // below, so it ends only branches that count would end (when the
+        // ones before it have not), and mostly for less.
+        int64_t downAlong[64], downClosed[64];
+        const auto [alongDown, closedDown] = cutLines(
+            before.columns.data(), before.ys.data(), rows, before.xs.data(), columns,
+            before.emptyDown.data(), before.emptyDownClosed.data(), before.columnSums.data(),
+            fillDownAt_ ? &fillDownAt_[placed * (size_t(areaHeight_) + 1)] : nullptr, cell.top,
+            cell.bottom, cell.left, cell.right, downAlong, downClosed);
+        if (before.emptyDownClosedTotal + closedDown > insideSlack ||
+            before.emptyDownTotal + alongDown > anywhereSlack) {
             return Waste::tooMuch;
         }
     }
@@ -1207,6 +1268,35 @@ bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
     return true;
 }
 
+// Without early exits: the compiler tests several cells at once, and no
+// branch depends on which cell is met first.
+inline bool AutoArranger::overlapsPlaced(int32_t left, int32_t top, int32_t right,
+                                         int32_t bottom, size_t k) const {
+    const int32_t* const l = placedLeft_.data();
+    const int32_t* const t = placedTop_.data();
+    const int32_t* const r = placedRight_.data();
+    const int32_t* const b = placedBottom_.data();
+    unsigned hit = 0;
+    for (size_t j = 0; j < k; ++j) {
+        hit |= unsigned(left < r[j]) & unsigned(l[j] < right) & unsigned(top < b[j]) &
+               unsigned(t[j] < bottom);
+    }
+    return hit != 0;
+}
+
+inline bool AutoArranger::insidePlaced(int32_t x, int32_t y, size_t k) const {
+    const int32_t* const l = placedLeft_.data();
+    const int32_t* const t = placedTop_.data();
+    const int32_t* const r = placedRight_.data();
+    const int32_t* const b = placedBottom_.data();
+    unsigned hit = 0;
+    for (size_t j = 0; j < k; ++j) {
+        hit |= unsigned(l[j] <= x) & unsigned(x < r[j]) & unsigned(t[j] <= y) &
+               unsigned(y < b[j]);
+    }
+    return hit != 0;
+}
+
 // The placement search, with changes that cannot alter its outcome:
 // candidate points live in reused sorted buffers, the cheap tests come first,
 // and a branch is left out when no completion of it can cost less than the
@@ -1286,6 +1376,16 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
         }
         const int32_t bottom = p.y + h;
         if (bottom > areaHeight_) {
+            // So do the later points of the same x, which lie lower: they
+            // are passed over at once, each still counted against the budget.
+            size_t lower = index + 1;
+            while (lower < end && points[lower].x == p.x) {
+                ++lower;
+            }
+            if (budget_ >= 0 && (budget_ -= int64_t(lower - index - 1)) < 0) {
+                return false;
+            }
+            index = lower - 1;
             continue;
         }
         const int32_t maxRight = std::max(priorRight, right);
@@ -1299,15 +1399,18 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
             }
             continue;
         }
+        if (overlapsPlaced(p.x, p.y, right, bottom, static_cast<size_t>(k))) {
+            continue;
+        }
         cell.left = p.x;
         cell.top = p.y;
         cell.right = right;
         cell.bottom = bottom;
-        if (overlapsEarlier(cell, k)) {
-            continue;
-        }
+        // Only a cell that shares its shape with another (in either turn,
+        // where turns are allowed) can meet an earlier one of its shape.
         bool repeats = false;
-        for (int j = 0; j < k && !repeats; ++j) {
+        const int earlier = sharesShape_[static_cast<size_t>(k)] ? k : 0;
+        for (int j = 0; j < earlier && !repeats; ++j) {
             const ArrangeCell& e = cells_[static_cast<size_t>(j)];
             repeats = e.width() == w && e.height() == h && p < CandidatePoint{e.left, e.top};
         }
@@ -1370,14 +1473,14 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
         added_.clear();
         if (roomRight) {
             for (const int32_t y : edgeYs_) {
-                if (!insideEarlier(right, y, k)) {
+                if (!insidePlaced(right, y, static_cast<size_t>(k))) {
                     added_.push_back({right, y});
                 }
             }
         }
         if (roomBelow) {
             for (const int32_t x : edgeXs_) {
-                if (!insideEarlier(x, bottom, k)) {
+                if (!insidePlaced(x, bottom, static_cast<size_t>(k))) {
                     added_.push_back({x, bottom});
                 }
             }
@@ -1404,6 +1507,10 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
                 next.push_back(*a);
             }
         }
+        placedLeft_[static_cast<size_t>(k)] = cell.left;
+        placedTop_[static_cast<size_t>(k)] = cell.top;
+        placedRight_[static_cast<size_t>(k)] = cell.right;
+        placedBottom_[static_cast<size_t>(k)] = cell.bottom;
         const bool goOn = place(k + 1, next);
         if (roomRight) {
             edgeXs_.pop_back();

@@ -270,6 +270,12 @@ private:
     std::vector<std::vector<CandidatePoint>> pointsAt_;
     std::vector<CandidatePoint> added_;
     std::vector<int32_t> maxRightAt_, maxBottomAt_;
+    // The edges of the cells placed above the current depth, each in an
+    // array of its own, for the tests of a point or cell against all of them.
+    std::vector<int32_t> placedLeft_, placedTop_, placedRight_, placedBottom_;
+    bool overlapsPlaced(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                        size_t k) const;
+    bool insidePlaced(int32_t x, int32_t y, size_t k) const;
     // For the cells from each index on: the largest width and height they
     // must take in any orientation the search may give them, and the shapes
     // they may take, less those that contain another of the shapes.
@@ -372,8 +378,13 @@ private:
             int64_t length, fill, closedLength, closedFill;
         };
         std::vector<RowSums> sums;
+        // The same down the columns, as the later cells' heights fill them.
+        std::vector<int64_t> emptyDown, emptyDownClosed;
+        int64_t emptyDownTotal = 0, emptyDownClosedTotal = 0;
+        std::vector<RowSums> columnSums;
     };
-    // Fills a grid's quick counts for the cells from index from on.
+    // Fills a grid's quick counts, across and down, for the cells from index
+    // from on.
     void countRows(Grid& grid, size_t from) const;
     std::vector<Grid> gridAt_;
     // Gives the lines and bits of the grid from with the cell added.
