@@ -188,7 +188,8 @@ void AutoArranger::prepareSearch() {
     prepareBoundedFills();
 }
 
-inline int64_t AutoArranger::largestExtent(int32_t minRight, int32_t minBottom, int64_t costCap) const {
+inline int64_t AutoArranger::largestExtent(int32_t minRight, int32_t minBottom,
+                                           int64_t costCap) const {
     const int64_t lo = minRight;
     const int64_t hi = std::min<int64_t>(areaWidth_, costCap - minBottom);
     if (lo > hi || minBottom > areaHeight_) {
@@ -703,9 +704,10 @@ RowEmpty countLine(uint64_t taken, const int32_t* lines, size_t boxes, const Fil
 
 // The quick count of the lines of boxes a cell lies across, as it cuts the
 // free stretch it lies in along each: the lines are those of taken bits
-// bits[i] between cross[i] and cross[i + 1] from the first that reaches
-// past crossLo to the last that starts before crossHi, and the cell runs
-// from lo to hi along them, the boxes' edges lying at lines[0..boxes]. The
+// bits[i] between cross[i] and cross[i + 1] from firstLine, the one that
+// holds crossLo, to the last that starts before crossHi, and the cell runs
+// from lo, in box loBox, to hi along them, the boxes' edges lying at
+// lines[0..boxes]. The
 // cell overlaps no placed one, so every box it meets is free: along each
 // line it lies in the one free stretch through the box of lo, which it cuts
 // into the part before it (ended by the cell) and the part after it (ended
@@ -713,20 +715,13 @@ RowEmpty countLine(uint64_t taken, const int32_t* lines, size_t boxes, const Fil
 // line's empty lengths, all along and closed, and returns how much their
 // totals weighted by the part of each line the cell spans change.
 template <typename Sums>
-std::pair<int64_t, int64_t> cutLines(const uint64_t* bits, const int32_t* lines, size_t boxes,
-                                     const int32_t* cross, size_t crossBoxes,
-                                     const int64_t* emptyAlong, const int64_t* emptyClosed,
-                                     const Sums* sums, const int32_t* filledUpTo, int32_t lo,
-                                     int32_t hi, int32_t crossLo, int32_t crossHi,
-                                     int64_t* cutAlong, int64_t* cutClosed) {
-    const auto filled = [filledUpTo](int64_t n) {
-        return filledUpTo ? int64_t{filledUpTo[n]} : n;
-    };
+[[gnu::always_inline]] inline std::pair<int64_t, int64_t>
+cutLines(const uint64_t* bits, const int32_t* lines, size_t boxes, const int32_t* cross,
+         size_t crossBoxes, const int64_t* emptyAlong, const int64_t* emptyClosed, const Sums* sums,
+         const int32_t* filledUpTo, int32_t lo, size_t loBox, int32_t hi, int32_t crossLo,
+         size_t firstLine, int32_t crossHi, int64_t* cutAlong, int64_t* cutClosed) {
+    const auto filled = [filledUpTo](int64_t n) { return filledUpTo ? int64_t{filledUpTo[n]} : n; };
     const uint64_t allBoxes = bitsFrom(0, boxes);
-    const size_t firstLine =
-        static_cast<size_t>(std::upper_bound(cross, cross + crossBoxes + 1, crossLo) - cross - 1);
-    const size_t loBox =
-        static_cast<size_t>(std::upper_bound(lines, lines + boxes + 1, lo) - lines - 1);
     const uint64_t beforeLo = (uint64_t{1} << loBox) - 1;
     int64_t alongChange = 0, closedChange = 0;
     for (size_t i = firstLine; i < crossBoxes && cross[i] < crossHi; ++i) {
@@ -790,8 +785,7 @@ void AutoArranger::countRows(Grid& grid, size_t from) const {
             countLine(grid.columns[c] | ~allRows, grid.ys.data(), rows, filledDownTo);
         const auto [along, closed] = column.empty(filledDownTo);
         const int64_t width = grid.xs[c + 1] - grid.xs[c];
-        grid.columnSums[c] = {column.length, column.fill, column.closedLength,
-                              column.closedFill};
+        grid.columnSums[c] = {column.length, column.fill, column.closedLength, column.closedFill};
         grid.emptyDown[c] = along;
         grid.emptyDownClosed[c] = closed;
         grid.emptyDownTotal += along * width;
@@ -825,11 +819,17 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     {
         const size_t columns = before.xs.size() - 1;
         const size_t rows = before.ys.size() - 1;
+        // The column and the row of the cell's top left corner.
+        const size_t leftColumn =
+            static_cast<size_t>(std::upper_bound(before.xs.begin(), before.xs.end(), cell.left) -
+                                before.xs.begin() - 1);
+        const size_t topRow = static_cast<size_t>(
+            std::upper_bound(before.ys.begin(), before.ys.end(), cell.top) - before.ys.begin() - 1);
         const auto [along, closed] = cutLines(
             before.rows.data(), before.xs.data(), columns, before.ys.data(), rows,
             before.emptyAlong.data(), before.emptyClosed.data(), before.sums.data(),
             fillAcrossAt_ ? &fillAcrossAt_[placed * (size_t(areaWidth_) + 1)] : nullptr, cell.left,
-            cell.right, cell.top, cell.bottom, cutAlong, cutClosed);
+            leftColumn, cell.right, cell.top, topRow, cell.bottom, cutAlong, cutClosed);
         if (before.emptyClosedTotal + closed > insideSlack ||
             before.emptyAlongTotal + along > anywhereSlack) {
             return Waste::tooMuch;
@@ -842,7 +842,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             before.columns.data(), before.ys.data(), rows, before.xs.data(), columns,
             before.emptyDown.data(), before.emptyDownClosed.data(), before.columnSums.data(),
             fillDownAt_ ? &fillDownAt_[placed * (size_t(areaHeight_) + 1)] : nullptr, cell.top,
-            cell.bottom, cell.left, cell.right, downAlong, downClosed);
+            topRow, cell.bottom, cell.left, leftColumn, cell.right, downAlong, downClosed);
         if (before.emptyDownClosedTotal + closedDown > insideSlack ||
             before.emptyDownTotal + alongDown > anywhereSlack) {
             return Waste::tooMuch;
@@ -1270,8 +1270,8 @@ bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
 
 // Without early exits: the compiler tests several cells at once, and no
 // branch depends on which cell is met first.
-inline bool AutoArranger::overlapsPlaced(int32_t left, int32_t top, int32_t right,
-                                         int32_t bottom, size_t k) const {
+inline bool AutoArranger::overlapsPlaced(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                         size_t k) const {
     const int32_t* const l = placedLeft_.data();
     const int32_t* const t = placedTop_.data();
     const int32_t* const r = placedRight_.data();
@@ -1291,8 +1291,7 @@ inline bool AutoArranger::insidePlaced(int32_t x, int32_t y, size_t k) const {
     const int32_t* const b = placedBottom_.data();
     unsigned hit = 0;
     for (size_t j = 0; j < k; ++j) {
-        hit |= unsigned(l[j] <= x) & unsigned(x < r[j]) & unsigned(t[j] <= y) &
-               unsigned(y < b[j]);
+        hit |= unsigned(l[j] <= x) & unsigned(x < r[j]) & unsigned(t[j] <= y) & unsigned(y < b[j]);
     }
     return hit != 0;
 }

@@ -273,8 +273,7 @@ private:
     // The edges of the cells placed above the current depth, each in an
     // array of its own, for the tests of a point or cell against all of them.
     std::vector<int32_t> placedLeft_, placedTop_, placedRight_, placedBottom_;
-    bool overlapsPlaced(int32_t left, int32_t top, int32_t right, int32_t bottom,
-                        size_t k) const;
+    bool overlapsPlaced(int32_t left, int32_t top, int32_t right, int32_t bottom, size_t k) const;
     bool insidePlaced(int32_t x, int32_t y, size_t k) const;
     // For the cells from each index on: the largest width and height they
     // must take in any orientation the search may give them, and the shapes
