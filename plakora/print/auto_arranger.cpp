@@ -702,6 +702,17 @@ RowEmpty countLine(uint64_t taken, const int32_t* lines, size_t boxes, const Fil
     return line;
 }
 
+// The box of a grid's lines[0..boxes] that holds v (within them): as many
+// as the lines at or before v, less one. Counted without branches, which
+// costs less than a binary search over so few lines.
+inline size_t boxOf(const int32_t* lines, size_t boxes, int32_t v) {
+    uint32_t atOrBefore = 0;
+    for (size_t i = 0; i <= boxes; ++i) {
+        atOrBefore += lines[i] <= v ? 1 : 0;
+    }
+    return atOrBefore - 1;
+}
+
 // The quick count of the lines of boxes a cell lies across, as it cuts the
 // free stretch it lies in along each: the lines are those of taken bits
 // bits[i] between cross[i] and cross[i + 1] from firstLine, the one that
@@ -820,11 +831,8 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         const size_t columns = before.xs.size() - 1;
         const size_t rows = before.ys.size() - 1;
         // The column and the row of the cell's top left corner.
-        const size_t leftColumn =
-            static_cast<size_t>(std::upper_bound(before.xs.begin(), before.xs.end(), cell.left) -
-                                before.xs.begin() - 1);
-        const size_t topRow = static_cast<size_t>(
-            std::upper_bound(before.ys.begin(), before.ys.end(), cell.top) - before.ys.begin() - 1);
+        const size_t leftColumn = boxOf(before.xs.data(), columns, cell.left);
+        const size_t topRow = boxOf(before.ys.data(), rows, cell.top);
         const auto [along, closed] = cutLines(
             before.rows.data(), before.xs.data(), columns, before.ys.data(), rows,
             before.emptyAlong.data(), before.emptyClosed.data(), before.sums.data(),
