@@ -85,6 +85,8 @@ void AutoArranger::prepareSearch() {
     const size_t n = cells_.size();
     pointsAt_.resize(n + 1);
     gridAt_.resize(n + 1);
+    edgesAt_.resize(n + 1);
+    spotNeedsAt_.assign(n + 1, SpotNeeds{});
     maxRightAt_.assign(n, 0);
     maxBottomAt_.assign(n, 0);
     placedLeft_.assign(n, 0);
@@ -1096,8 +1098,15 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                 anywhere + anywhereGain - mostInWindow(lines, anywhereGains, n, band) >
                     anywhereSlack);
     };
-    if (nextCellBound(gridYs_.data(), rows, nextTall, insideAcross, insideWithout,
-                      gainInside.data(), anywhereAcross, anywhereWithout, gainAnywhere.data())) {
+    if (pruneByNextSpots_) {
+        if (!keepNextSpots(k, maxRight, maxBottom, gainInside.data(), gainAnywhere.data(),
+                           insideAcross + insideWithout, anywhereAcross + anywhereWithout,
+                           insideSlack, anywhereSlack)) {
+            return Waste::tooMuch;
+        }
+    } else if (nextCellBound(gridYs_.data(), rows, nextTall, insideAcross, insideWithout,
+                             gainInside.data(), anywhereAcross, anywhereWithout,
+                             gainAnywhere.data())) {
         return Waste::tooMuch;
     }
     closedWaste_[0] = closedAcross;
@@ -1197,12 +1206,395 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             return Waste::tooMuch;
         }
     }
-    if (nextCellBound(gridXs_.data(), columns, nextWide, insideDown, insideWithout,
-                      gainInside.data(), anywhereDown, anywhereWithout, gainAnywhere.data())) {
+    if (pruneByNextSpots_) {
+        if (!nextSpotHolds(k, gainInside.data(), gainAnywhere.data(), insideDown + insideWithout,
+                           anywhereDown + anywhereWithout, insideSlack, anywhereSlack)) {
+            return Waste::tooMuch;
+        }
+    } else if (nextCellBound(gridXs_.data(), columns, nextWide, insideDown, insideWithout,
+                             gainInside.data(), anywhereDown, anywhereWithout,
+                             gainAnywhere.data())) {
         return Waste::tooMuch;
     }
     closedWaste_[1] = closedDown;
+    if (pruneByNextSpots_) {
+        keepSpotNeeds(k, gainInside.data(), gainAnywhere.data());
+    }
     return Waste::bearable;
+}
+
+void AutoArranger::NextSpots::sum(const GridLines& lines, const int64_t* gains, size_t n,
+                                  int64_t cap, Sums& into) {
+    into.sums[0] = 0;
+    for (size_t i = 0; i < n; ++i) {
+        into.density[i] = std::min(gains[i], cap);
+        into.sums[i + 1] = into.sums[i] + into.density[i] * (lines[i + 1] - lines[i]);
+    }
+}
+
+int64_t AutoArranger::NextSpots::window(const GridLines& lines, const Sums& of, size_t first,
+                                        size_t last, int64_t end) {
+    if (lines[last] == end) {
+        return of.sums[last] - of.sums[first];
+    }
+    return of.sums[last - 1] + of.density[last - 1] * (end - lines[last - 1]) - of.sums[first];
+}
+
+bool AutoArranger::keepNextSpots(int k, int32_t maxRight, int32_t maxBottom,
+                                 const int64_t* gainInside, const int64_t* gainAnywhere,
+                                 int64_t insideWithout, int64_t anywhereWithout,
+                                 int64_t insideSlack, int64_t anywhereSlack) {
+    // Cell k + 1 goes next, to a candidate point of the next depth: each
+    // was added as a right edge with a bottom edge, both on the edge lists,
+    // which then hold its right and bottom where cell k left room there.
+    // So its corner is one of the edge xs and one of the edge ys (as they
+    // stand below cell k), and it lies in one of the turns the search gives
+    // it: turned only while no earlier cell of its shape lies unturned (a
+    // square turned takes the same spots), and not before an earlier cell
+    // of the same size in candidate order. It must fit in the area, overlap
+    // no placed cell, keep the cost within the cap and leave room for all
+    // the cells in the extent, which holds it. A line across runs through
+    // it only within the band of its height there, where the line's gain
+    // (what the count takes back of it with cell k + 1 among the cells that
+    // fill it) is at most the cell's width: the cells filling the line
+    // besides it are later ones, filling at most what the count without it
+    // has, and it adds its width. Every other line keeps its share plus its
+    // gain. The same holds down the columns, with widths and heights
+    // exchanged. A branch where no spot leaves both counts within the room
+    // has no layout. The spots are looked at in order until one holds, here
+    // for the count across, and again, from that one on, for both counts.
+    const size_t placed = static_cast<size_t>(k) + 1;
+    const ArrangeCell& cell = cells_[static_cast<size_t>(k)];
+    const ArrangeCell& nextCell = cells_[placed];
+    NextSpots& spots = nextSpots_;
+    const int32_t w0 = nextCell.width(), h0 = nextCell.height();
+    bool turns = allowRotation_ && w0 != h0;
+    for (size_t j = 0; j < placed && turns; ++j) {
+        const ArrangeCell& e = cells_[j];
+        turns = !(e.width() == w0 && e.height() == h0 && !e.rotated);
+    }
+    spots.turns = turns ? 2 : 1;
+    spots.w[0] = spots.h[1] = w0;
+    spots.h[0] = spots.w[1] = h0;
+    // The edge lists below the cells before k, in order without repeats,
+    // are the same for every point of this depth.
+    EdgeLists& edges = edgesAt_[static_cast<size_t>(k)];
+    if (!edges.ready) {
+        const auto sorted = [](const std::vector<int32_t>& from, GridLines& into) {
+            into.assign({});
+            for (const int32_t v : from) {
+                int32_t* at = std::lower_bound(into.begin(), into.end(), v);
+                if (at == into.end() || *at != v) {
+                    into.insert(at, v);
+                }
+            }
+        };
+        sorted(edgeXs_, edges.xs);
+        sorted(edgeYs_, edges.ys);
+        edges.ready = true;
+    }
+    const auto withEdge = [](const GridLines& from, bool add, int32_t edge, GridLines& into) {
+        into = from;
+        if (add) {
+            int32_t* at = std::lower_bound(into.begin(), into.end(), edge);
+            if (at == into.end() || *at != edge) {
+                into.insert(at, edge);
+            }
+        }
+    };
+    withEdge(edges.xs, cell.right + smallestSide_ <= areaWidth_, cell.right, spots.xs);
+    withEdge(edges.ys, cell.bottom + smallestSide_ <= areaHeight_, cell.bottom, spots.ys);
+    spots.maxRight = maxRight;
+    spots.maxBottom = maxBottom;
+    spots.columnsReady = 0;
+    spots.downReady = 0;
+    spots.first = 0;
+    // Where the count across leaves room for the cells even with every
+    // gain added, no spot is left out for it (each spot keeps that count).
+    spots.acrossInside = insideWithout;
+    spots.acrossAnywhere = anywhereWithout;
+    spots.anywhereSlack = anywhereSlack;
+    spots.acrossSummed = !(insideWithout <= insideSlack && anywhereWithout <= anywhereSlack);
+    if (!spots.acrossSummed) {
+        return true;
+    }
+    // The count down writes its own gains where these are.
+    const size_t rows = gridYs_.size() - 1;
+    std::copy_n(gainInside, rows, spots.acrossGainInside);
+    std::copy_n(gainAnywhere, rows, spots.acrossGainAnywhere);
+    spots.acrossReady = 0;
+    return nextSpot(k, false);
+}
+
+bool AutoArranger::nextSpot(int k, bool down) {
+    const size_t placed = static_cast<size_t>(k) + 1;
+    NextSpots& spots = nextSpots_;
+    const size_t columns = gridXs_.size() - 1;
+    const int32_t maxRight = spots.maxRight, maxBottom = spots.maxBottom;
+    const bool mayRepeat = sharesShape_[placed] != 0;
+    const size_t nx = spots.xs.size(), ny = spots.ys.size();
+    // Spots are numbered by turn, then y.
+    for (size_t t = spots.first / ny; t < spots.turns; ++t) {
+        const int32_t w = spots.w[t], h = spots.h[t];
+        // The first grid lines at or below the spot's top and bottom edges,
+        // which move down with it.
+        size_t r0 = 0, r1 = 0;
+        for (size_t yi = t == spots.first / ny ? spots.first % ny : 0; yi < ny; ++yi) {
+            const int32_t y = spots.ys[yi];
+            const int32_t bottom = y + h;
+            const int32_t extentBottom = std::max(maxBottom, bottom);
+            if (bottom > areaHeight_ || int64_t{std::max(maxRight, w)} + extentBottom > costCap_) {
+                break; // so are all further down
+            }
+            // Every edge x and y is a grid line: 0 or the right (bottom) edge of
+            // a placed cell.
+            while (gridYs_[r0] < y) {
+                ++r0;
+            }
+            r1 = std::max(r1, r0);
+            while (gridYs_[r1] < bottom) {
+                ++r1;
+            }
+            const size_t at = t * ny + yi;
+            int64_t inside = spots.acrossInside;
+            if (spots.acrossSummed) {
+                if (!(spots.acrossReady >> t & 1)) {
+                    // Summed once a spot of the turn needs them.
+                    spots.acrossReady |= 1u << t;
+                    const size_t rows = gridYs_.size() - 1;
+                    NextSpots::sum(gridYs_, spots.acrossGainInside, rows, w, spots.acrossIn[t]);
+                    NextSpots::sum(gridYs_, spots.acrossGainAnywhere, rows, w, spots.acrossAny[t]);
+                }
+                if (spots.acrossAnywhere -
+                        NextSpots::window(gridYs_, spots.acrossAny[t], r0, r1, bottom) >
+                    spots.anywhereSlack) {
+                    continue;
+                }
+                inside -= NextSpots::window(gridYs_, spots.acrossIn[t], r0, r1, bottom);
+            }
+            // The room of an extent that holds the cell, at x = 0 and further
+            // right, where the cell reaches past the others.
+            const int32_t leastRight = std::max({maxRight, w, restWidth_[placed + 1]});
+            const int32_t leastBottom = std::max(extentBottom, restHeight_[placed + 1]);
+            const int64_t topRoom = largestExtent(leastRight, leastBottom, costCap_);
+            if (topRoom < totalCellArea_ || inside > topRoom - totalCellArea_) {
+                continue;
+            }
+            uint64_t band = 0;
+            for (size_t r = r0; r < r1; ++r) {
+                band |= rowBits_[r];
+            }
+            // The columns a cell at each x spans, worked out once a spot needs them.
+            if (!(spots.columnsReady >> t & 1)) {
+                spots.columnsReady |= 1u << t;
+                // The first grid lines at or right of the left and right edges,
+                // which move right with the cell.
+                size_t c0 = 0, c1 = 0;
+                for (size_t xi = 0; xi < nx; ++xi) {
+                    const int32_t x = spots.xs[xi];
+                    const int32_t right = x + w;
+                    if (right > areaWidth_) {
+                        break; // so do all further right
+                    }
+                    while (gridXs_[c0] < x) {
+                        ++c0;
+                    }
+                    c1 = std::max(c1, c0);
+                    while (gridXs_[c1] < right) {
+                        ++c1;
+                    }
+                    spots.firstColumn[xi] = static_cast<uint8_t>(c0);
+                    spots.endColumn[t][xi] = static_cast<uint8_t>(c1);
+                    spots.spans[t][xi] = bitsFrom(c0, c1);
+                }
+            }
+            for (size_t xi = 0; xi < nx; ++xi) {
+                const int32_t x = spots.xs[xi];
+                if (x + w > areaWidth_) {
+                    break; // so do all further right
+                }
+                if ((band & spots.spans[t][xi]) != 0) {
+                    continue;
+                }
+                const int64_t room =
+                    x + w <= leastRight ? topRoom : largestExtent(x + w, leastBottom, costCap_);
+                if (room < totalCellArea_ || inside > room - totalCellArea_) {
+                    continue;
+                }
+                if (down) {
+                    if (!(spots.downReady >> t & 1)) {
+                        spots.downReady |= 1u << t;
+                        if (spots.downSummed) {
+                            NextSpots::sum(gridXs_, spots.downGainInside, columns, h,
+                                           spots.downIn[t]);
+                            NextSpots::sum(gridXs_, spots.downGainAnywhere, columns, h,
+                                           spots.downAny[t]);
+                        }
+                    }
+                    int64_t insideDown = spots.downInside;
+                    if (spots.downSummed) {
+                        const size_t c0 = spots.firstColumn[xi], c1 = spots.endColumn[t][xi];
+                        if (spots.downAnywhere -
+                                NextSpots::window(gridXs_, spots.downAny[t], c0, c1, x + w) >
+                            spots.anywhereSlack) {
+                            continue;
+                        }
+                        insideDown -= NextSpots::window(gridXs_, spots.downIn[t], c0, c1, x + w);
+                    }
+                    if (insideDown > room - totalCellArea_) {
+                        continue;
+                    }
+                }
+                bool repeats = false;
+                for (size_t j = 0; j < placed && mayRepeat && !repeats; ++j) {
+                    const ArrangeCell& e = cells_[j];
+                    repeats = e.width() == w && e.height() == h &&
+                              CandidatePoint{x, y} < CandidatePoint{e.left, e.top};
+                }
+                if (!repeats) {
+                    spots.first = at;
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+void AutoArranger::keepSpotNeeds(int k, const int64_t* gainInside, const int64_t* gainAnywhere) {
+    // Both counts leave room at some spot; where cell k + 1 goes, the depth
+    // below compares what each leaves empty at its spot with the room an
+    // extent holding it there has (see keepNextSpots), before it counts.
+    NextSpots& spots = nextSpots_;
+    SpotNeeds& needs = spotNeedsAt_[static_cast<size_t>(k) + 1];
+    needs.xs = spots.xs;
+    needs.ys = spots.ys;
+    needs.turns = spots.turns;
+    needs.w0 = spots.w[0];
+    needs.h0 = spots.h[0];
+    const size_t rows = gridYs_.size() - 1;
+    const size_t columns = gridXs_.size() - 1;
+    constexpr int64_t never = std::numeric_limits<int64_t>::max();
+    for (size_t t = 0; t < spots.turns; ++t) {
+        const int32_t w = spots.w[t], h = spots.h[t];
+        int64_t& most = needs.most[t];
+        most = 0;
+        if (spots.acrossSummed && !(spots.acrossReady >> t & 1)) {
+            spots.acrossReady |= 1u << t;
+            NextSpots::sum(gridYs_, spots.acrossGainInside, rows, w, spots.acrossIn[t]);
+            NextSpots::sum(gridYs_, spots.acrossGainAnywhere, rows, w, spots.acrossAny[t]);
+        }
+        size_t r0 = 0, r1 = 0;
+        for (size_t yi = 0; yi < spots.ys.size(); ++yi) {
+            const int32_t y = spots.ys[yi];
+            const int32_t bottom = y + h;
+            int64_t& need = needs.across[t][yi];
+            if (bottom > areaHeight_) {
+                need = never;
+                continue;
+            }
+            need = spots.acrossInside;
+            if (!spots.acrossSummed) {
+                continue;
+            }
+            while (gridYs_[r0] < y) {
+                ++r0;
+            }
+            r1 = std::max(r1, r0);
+            while (gridYs_[r1] < bottom) {
+                ++r1;
+            }
+            if (spots.acrossAnywhere -
+                    NextSpots::window(gridYs_, spots.acrossAny[t], r0, r1, bottom) >
+                spots.anywhereSlack) {
+                need = never;
+            } else {
+                need -= NextSpots::window(gridYs_, spots.acrossIn[t], r0, r1, bottom);
+            }
+        }
+        for (size_t yi = 0; yi < spots.ys.size(); ++yi) {
+            most = std::max(most, needs.across[t][yi]);
+        }
+        if (spots.downSummed && !(spots.downReady >> t & 1)) {
+            spots.downReady |= 1u << t;
+            NextSpots::sum(gridXs_, gainInside, columns, h, spots.downIn[t]);
+            NextSpots::sum(gridXs_, gainAnywhere, columns, h, spots.downAny[t]);
+        }
+        size_t c0 = 0, c1 = 0;
+        for (size_t xi = 0; xi < spots.xs.size(); ++xi) {
+            const int32_t x = spots.xs[xi];
+            const int32_t right = x + w;
+            int64_t& need = needs.down[t][xi];
+            if (right > areaWidth_) {
+                need = never;
+                continue;
+            }
+            need = spots.downInside;
+            if (!spots.downSummed) {
+                continue;
+            }
+            while (gridXs_[c0] < x) {
+                ++c0;
+            }
+            c1 = std::max(c1, c0);
+            while (gridXs_[c1] < right) {
+                ++c1;
+            }
+            if (spots.downAnywhere - NextSpots::window(gridXs_, spots.downAny[t], c0, c1, right) >
+                spots.anywhereSlack) {
+                need = never;
+            } else {
+                need -= NextSpots::window(gridXs_, spots.downIn[t], c0, c1, right);
+            }
+        }
+        for (size_t xi = 0; xi < spots.xs.size(); ++xi) {
+            most = std::max(most, needs.down[t][xi]);
+        }
+    }
+    needs.ready = true;
+}
+
+bool AutoArranger::SpotNeeds::exceed(const CandidatePoint& p, const ArrangeCell& c,
+                                     int64_t slack) const {
+    // The turn the cell lies in (a square one turned lies as unturned).
+    const bool unturned = c.width() == w0 && c.height() == h0;
+    if (!unturned && turns < 2) {
+        return false;
+    }
+    const size_t t = unturned ? 0 : 1;
+    if (most[t] <= slack) {
+        return false;
+    }
+    const int32_t* const y = std::lower_bound(ys.begin(), ys.end(), p.y);
+    if (y == ys.end() || *y != p.y) {
+        return false; // not a spot counted (every candidate point is one)
+    }
+    if (across[t][static_cast<size_t>(y - ys.begin())] > slack) {
+        return true;
+    }
+    const int32_t* const x = std::lower_bound(xs.begin(), xs.end(), p.x);
+    return x != xs.end() && *x == p.x && down[t][static_cast<size_t>(x - xs.begin())] > slack;
+}
+
+bool AutoArranger::nextSpotHolds(int k, const int64_t* gainInside, const int64_t* gainAnywhere,
+                                 int64_t insideWithout, int64_t anywhereWithout,
+                                 int64_t insideSlack, int64_t anywhereSlack) {
+    // Down the columns (see keepNextSpots): a line down meets cell k + 1
+    // only within its width, and takes back at most its height. No spot
+    // before the first the count across left holds.
+    NextSpots& spots = nextSpots_;
+    spots.downInside = insideWithout;
+    spots.downAnywhere = anywhereWithout;
+    spots.downSummed = !(insideWithout <= insideSlack && anywhereWithout <= anywhereSlack);
+    spots.downGainInside = gainInside;
+    spots.downGainAnywhere = gainAnywhere;
+    // Where neither count leaves too little room with every gain added, the
+    // spots are not looked for: that some cell after k has a place at all
+    // laterCellsFit has found already.
+    if (!spots.acrossSummed && !spots.downSummed) {
+        return true;
+    }
+    return nextSpot(k, true);
 }
 
 bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
@@ -1316,6 +1708,7 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
     const int32_t priorRight = k > 0 ? maxRightAt_[static_cast<size_t>(k - 1)] : 0;
     const int32_t priorBottom = k > 0 ? maxBottomAt_[static_cast<size_t>(k - 1)] : 0;
     std::vector<CandidatePoint>& next = pointsAt_[static_cast<size_t>(k + 1)];
+    edgesAt_[static_cast<size_t>(k)].ready = false;
     // The grid of the cells before this one, from that of the cells before
     // the one before, while it has room in the bit sets.
     if (2 * static_cast<size_t>(k) + 1 <= 64) {
@@ -1450,6 +1843,15 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
                           std::max(maxBottom, restHeight_[static_cast<size_t>(k + 1)]), costCap_);
         if (room < totalCellArea_) {
             continue;
+        }
+        // What the counts of the branch above leave empty with this cell
+        // where it lies (see keepSpotNeeds).
+        if (k > 0 && spotNeedsAt_[static_cast<size_t>(k)].ready &&
+            spotNeedsAt_[static_cast<size_t>(k)].exceed(p, cell, room - totalCellArea_)) {
+            continue;
+        }
+        if (static_cast<size_t>(k) + 1 < spotNeedsAt_.size()) {
+            spotNeedsAt_[static_cast<size_t>(k) + 1].ready = false;
         }
         const Waste waste = wastedSpace(k, maxRight, maxBottom, room);
         // The dearer tests last.
