@@ -1279,27 +1279,29 @@ bool AutoArranger::keepNextSpots(int k, int32_t maxRight, int32_t maxBottom,
     // The edge lists below the cells before k, in order without repeats,
     // are the same for every point of this depth.
     EdgeLists& edges = edgesAt_[static_cast<size_t>(k)];
+    // The lists are short, and mostly grow at their ends.
+    const auto insertSorted = [](GridLines& into, int32_t v) {
+        size_t i = into.size();
+        while (i > 0 && into[i - 1] > v) {
+            --i;
+        }
+        if (i == 0 || into[i - 1] != v) {
+            into.insert(into.begin() + i, v);
+        }
+    };
     if (!edges.ready) {
-        const auto sorted = [](const std::vector<int32_t>& from, GridLines& into) {
-            into.assign({});
-            for (const int32_t v : from) {
-                int32_t* at = std::lower_bound(into.begin(), into.end(), v);
-                if (at == into.end() || *at != v) {
-                    into.insert(at, v);
-                }
+        for (auto [from, into] : {std::pair{&edgeXs_, &edges.xs}, std::pair{&edgeYs_, &edges.ys}}) {
+            into->assign({});
+            for (const int32_t v : *from) {
+                insertSorted(*into, v);
             }
-        };
-        sorted(edgeXs_, edges.xs);
-        sorted(edgeYs_, edges.ys);
+        }
         edges.ready = true;
     }
-    const auto withEdge = [](const GridLines& from, bool add, int32_t edge, GridLines& into) {
+    const auto withEdge = [&](const GridLines& from, bool add, int32_t edge, GridLines& into) {
         into = from;
         if (add) {
-            int32_t* at = std::lower_bound(into.begin(), into.end(), edge);
-            if (at == into.end() || *at != edge) {
-                into.insert(at, edge);
-            }
+            insertSorted(into, edge);
         }
     };
     withEdge(edges.xs, cell.right + smallestSide_ <= areaWidth_, cell.right, spots.xs);
@@ -1467,6 +1469,14 @@ void AutoArranger::keepSpotNeeds(int k, const int64_t* gainInside, const int64_t
     // extent holding it there has (see keepNextSpots), before it counts.
     NextSpots& spots = nextSpots_;
     SpotNeeds& needs = spotNeedsAt_[static_cast<size_t>(k) + 1];
+    needs.ready = true;
+    // Where neither count was summed along its lines, each leaves the same
+    // at every spot.
+    needs.same = !spots.acrossSummed && !spots.downSummed;
+    if (needs.same) {
+        needs.most[0] = needs.most[1] = std::max(spots.acrossInside, spots.downInside);
+        return;
+    }
     needs.xs = spots.xs;
     needs.ys = spots.ys;
     needs.turns = spots.turns;
@@ -1551,11 +1561,13 @@ void AutoArranger::keepSpotNeeds(int k, const int64_t* gainInside, const int64_t
             most = std::max(most, needs.down[t][xi]);
         }
     }
-    needs.ready = true;
 }
 
 bool AutoArranger::SpotNeeds::exceed(const CandidatePoint& p, const ArrangeCell& c,
                                      int64_t slack) const {
+    if (same) {
+        return most[0] > slack;
+    }
     // The turn the cell lies in (a square one turned lies as unturned).
     const bool unturned = c.width() == w0 && c.height() == h0;
     if (!unturned && turns < 2) {

@@ -450,6 +450,8 @@ private:
     // where the count alone leaves too little room anywhere.
     struct SpotNeeds {
         bool ready = false;
+        // Whether every spot has the same, the most below.
+        bool same = false;
         size_t turns = 0;
         int32_t w0 = 0, h0 = 0;
         GridLines xs, ys;
