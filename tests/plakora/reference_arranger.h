@@ -24,7 +24,6 @@ public:
         pruneByReach_ = false;
         pruneSquareTurns_ = false;
         pruneByCrossing_ = false;
-        pruneByNextSpots_ = false;
     }
 };
 
