@@ -1317,8 +1317,12 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
     const int32_t priorBottom = k > 0 ? maxBottomAt_[static_cast<size_t>(k - 1)] : 0;
     std::vector<CandidatePoint>& next = pointsAt_[static_cast<size_t>(k + 1)];
     // The grid of the cells before this one, from that of the cells before
-    // the one before, while it has room in the bit sets.
-    if (2 * static_cast<size_t>(k) + 1 <= 64) {
+    // the one before, while it has room in the bit sets. The cell turned
+    // (placed again at once below) lies on the same grid, which the depths
+    // below leave as it was.
+    const bool sameGrid = placeTurned_;
+    placeTurned_ = false;
+    if (2 * static_cast<size_t>(k) + 1 <= 64 && !sameGrid) {
         Grid& grid = gridAt_[static_cast<size_t>(k)];
         if (k == 0) {
             grid.xs.assign({0, areaWidth_});
@@ -1540,6 +1544,7 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
         if (!identicalUnturned) {
             turn(cell);
             cell.rotated = 1;
+            placeTurned_ = true;
             if (!place(k, points)) {
                 return false;
             }

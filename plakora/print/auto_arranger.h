@@ -386,6 +386,9 @@ private:
     // from on.
     void countRows(Grid& grid, size_t from) const;
     std::vector<Grid> gridAt_;
+    // Set just before a depth places its cell again turned, on the grid it
+    // built for it unturned.
+    bool placeTurned_ = false;
     // Gives the lines and bits of the grid from with the cell added.
     static void addCell(const Grid& from, const ArrangeCell& c, GridLines& xs, GridLines& ys,
                         GridBits& rows, GridBits& columns);
