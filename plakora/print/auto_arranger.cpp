@@ -666,12 +666,10 @@ namespace {
 // along, and in the stretches ended by a cell (closed).
 struct RowEmpty {
     int64_t length = 0, fill = 0, closedLength = 0, closedFill = 0;
-    template <typename Filled>
-    void add(int32_t stretch, bool closed, const Filled& filled) {
+    void add(int32_t stretch, bool closed, int32_t f) {
         if (stretch <= 0) {
             return;
         }
-        const int32_t f = filled(stretch);
         length += stretch;
         fill += f;
         if (closed) {
@@ -687,16 +685,35 @@ struct RowEmpty {
     }
 };
 
+// The summed lengths of the boxes of bits, the boxes' edges lying at lines.
+inline int64_t boxesLength(uint64_t bits, const int32_t* lines) {
+    int64_t length = 0;
+    for (; bits != 0; bits &= bits - 1) {
+        const size_t box = static_cast<size_t>(std::countr_zero(bits));
+        length += lines[box + 1] - lines[box];
+    }
+    return length;
+}
+
 // The free stretches of a line of boxes (a row across, a column down) whose
 // taken boxes are the bits of taken (those past the last box set), between
-// lines[0] to lines[boxes].
-template <typename Filled>
-RowEmpty countLine(uint64_t taken, const int32_t* lines, size_t boxes, const Filled& filled) {
+// lines[0] to lines[boxes]. Along a stretch the later cells fill at most
+// fits(limit, length), limit the largest they can be across it (kept by the
+// stretch's first box in limits), and none of them covers its empty boxes
+// (the bits of dead): as the full count of wastedSpace has it. Each
+// stretch's fill is kept by its first box in fills.
+template <typename Fits>
+RowEmpty countLine(uint64_t taken, const int32_t* lines, size_t boxes, uint64_t dead,
+                   const int32_t* limits, const Fits& fits, int32_t* fills) {
     RowEmpty line;
     for (uint64_t free = ~taken; free != 0;) {
         const size_t start = static_cast<size_t>(std::countr_zero(free));
         const size_t end = static_cast<size_t>(std::countr_zero(taken >> start)) + start;
-        line.add(lines[std::min(end, boxes)] - lines[start], end < boxes, filled);
+        const int32_t stretch = lines[std::min(end, boxes)] - lines[start];
+        const int64_t live = stretch - boxesLength(dead & bitsFrom(start, end), lines);
+        const int32_t f = static_cast<int32_t>(std::min<int64_t>(fits(limits[start], stretch), live));
+        fills[start] = f;
+        line.add(stretch, end < boxes, f);
         free &= end >= 64 ? 0 : ~uint64_t{0} << end;
     }
     return line;
@@ -722,18 +739,28 @@ inline size_t boxOf(const int32_t* lines, size_t boxes, int32_t v) {
 // cell overlaps no placed one, so every box it meets is free: along each
 // line it lies in the one free stretch through the box of lo, which it cuts
 // into the part before it (ended by the cell) and the part after it (ended
-// as the stretch was); the line's sums change by those alone. Gives each
-// line's empty lengths, all along and closed, and returns how much their
-// totals weighted by the part of each line the cell spans change.
-template <typename Sums>
+// as the stretch was); the line's sums change by those alone. Each part
+// keeps what the full count found of the stretch (the empty boxes dead[i]
+// and the limit of the stretch's first box, see countLine): a cell no
+// later one could cover, or cross, in the stretch before cell k cannot in
+// a part of it, and a box's part left free is as empty as the box. Gives
+// each line's empty lengths, all along and closed, and returns how much
+// their totals weighted by the part of each line the cell spans change.
+template <typename Sums, typename Fits>
 [[gnu::always_inline]] inline std::pair<int64_t, int64_t>
 cutLines(const uint64_t* bits, const int32_t* lines, size_t boxes, const int32_t* cross,
          size_t crossBoxes, const int64_t* emptyAlong, const int64_t* emptyClosed, const Sums* sums,
+         const uint64_t* dead, const int32_t* limits, const int32_t* fills,
+         const Fits& fits,
          const int32_t* filledUpTo, int32_t lo, size_t loBox, int32_t hi, int32_t crossLo,
          size_t firstLine, int32_t crossHi, int64_t* cutAlong, int64_t* cutClosed) {
     const auto filled = [filledUpTo](int64_t n) { return filledUpTo ? int64_t{filledUpTo[n]} : n; };
     const uint64_t allBoxes = bitsFrom(0, boxes);
     const uint64_t beforeLo = (uint64_t{1} << loBox) - 1;
+    const size_t hiBox = boxOf(lines, boxes, hi);
+    const uint64_t pastHi = hiBox >= 63 ? 0 : ~uint64_t{0} << (hiBox + 1);
+    const int64_t loCut = lo - lines[loBox];
+    const int64_t hiCut = hiBox < boxes ? hi - lines[hiBox] : 0;
     int64_t alongChange = 0, closedChange = 0;
     for (size_t i = firstLine; i < crossBoxes && cross[i] < crossHi; ++i) {
         const uint64_t taken = bits[i] | ~allBoxes;
@@ -744,8 +771,20 @@ cutLines(const uint64_t* bits, const int32_t* lines, size_t boxes, const int32_t
         const int64_t from = lines[start];
         const int64_t to = lines[std::min(end, boxes)];
         const int64_t stretch = to - from, first = lo - from, second = to - hi;
-        const int64_t fillStretch = filled(stretch), fillFirst = filled(first),
-                      fillSecond = filled(second);
+        // The empty parts of the stretch's parts before and after the cell.
+        const uint64_t empty = dead[i] & bitsFrom(start, end);
+        int64_t emptyFirst = 0, emptySecond = 0;
+        if (empty != 0) {
+            emptyFirst = boxesLength(empty & beforeLo, lines) + (empty >> loBox & 1 ? loCut : 0);
+            emptySecond = boxesLength(empty & pastHi, lines) +
+                          (hiBox < boxes && (empty >> hiBox & 1)
+                               ? lines[hiBox + 1] - lines[hiBox] - hiCut
+                               : 0);
+        }
+        const int32_t limit = limits[i * boxes + start];
+        const int64_t fillStretch = fills[i * boxes + start];
+        const int64_t fillFirst = std::min<int64_t>(fits(limit, first), first - emptyFirst);
+        const int64_t fillSecond = std::min<int64_t>(fits(limit, second), second - emptySecond);
         const Sums& line = sums[i];
         const int64_t length = line.length - stretch + first + second;
         const int64_t fill = line.fill - fillStretch + fillFirst + fillSecond;
@@ -766,17 +805,37 @@ cutLines(const uint64_t* bits, const int32_t* lines, size_t boxes, const int32_t
 
 } // namespace
 
+void AutoArranger::forgetDead(Grid& grid) {
+    const size_t columns = grid.xs.size() - 1;
+    const size_t rows = grid.ys.size() - 1;
+    grid.deadRows.assign(rows, 0);
+    grid.deadColumns.assign(columns, 0);
+    for (size_t r = 0; r < rows; ++r) {
+        std::fill_n(&grid.tallAt[r * columns], columns, std::numeric_limits<int32_t>::max());
+    }
+    for (size_t c = 0; c < columns; ++c) {
+        std::fill_n(&grid.wideAt[c * rows], rows, std::numeric_limits<int32_t>::max());
+    }
+}
+
 void AutoArranger::countRows(Grid& grid, size_t from) const {
     const size_t columns = grid.xs.size() - 1;
     const size_t rows = grid.ys.size() - 1;
     const uint64_t allColumns = bitsFrom(0, columns);
+    const bool bounded = boundedCounts();
+    const FillsWithin acrossWithin = bounded ? fillsWithin(true, from) : FillsWithin{};
     const auto filled = [this, from](int32_t n) { return filledAcross(from, n); };
+    const auto fits = [&](int32_t limit, int32_t n) {
+        return bounded ? acrossWithin(limit, n) : filledAcross(from, n);
+    };
     grid.emptyAlong.resize(rows);
     grid.emptyClosed.resize(rows);
     grid.sums.resize(rows);
     grid.emptyAlongTotal = grid.emptyClosedTotal = 0;
     for (size_t r = 0; r < rows; ++r) {
-        const RowEmpty row = countLine(grid.rows[r] | ~allColumns, grid.xs.data(), columns, filled);
+        const RowEmpty row = countLine(grid.rows[r] | ~allColumns, grid.xs.data(), columns,
+                                       grid.deadRows[r], &grid.tallAt[r * columns], fits,
+                                       &grid.fillAt[r * columns]);
         const auto [along, closed] = row.empty(filled);
         const int64_t height = grid.ys[r + 1] - grid.ys[r];
         grid.sums[r] = {row.length, row.fill, row.closedLength, row.closedFill};
@@ -786,14 +845,19 @@ void AutoArranger::countRows(Grid& grid, size_t from) const {
         grid.emptyClosedTotal += closed * height;
     }
     const uint64_t allRows = bitsFrom(0, rows);
+    const FillsWithin downWithin = bounded ? fillsWithin(false, from) : FillsWithin{};
     const auto filledDownTo = [this, from](int32_t n) { return filledDown(from, n); };
+    const auto fitsDown = [&](int32_t limit, int32_t n) {
+        return bounded ? downWithin(limit, n) : filledDown(from, n);
+    };
     grid.emptyDown.resize(columns);
     grid.emptyDownClosed.resize(columns);
     grid.columnSums.resize(columns);
     grid.emptyDownTotal = grid.emptyDownClosedTotal = 0;
     for (size_t c = 0; c < columns; ++c) {
-        const RowEmpty column =
-            countLine(grid.columns[c] | ~allRows, grid.ys.data(), rows, filledDownTo);
+        const RowEmpty column = countLine(grid.columns[c] | ~allRows, grid.ys.data(), rows,
+                                          grid.deadColumns[c], &grid.wideAt[c * rows], fitsDown,
+                                          &grid.fillDownAt[c * rows]);
         const auto [along, closed] = column.empty(filledDownTo);
         const int64_t width = grid.xs[c + 1] - grid.xs[c];
         grid.columnSums[c] = {column.length, column.fill, column.closedLength, column.closedFill};
@@ -815,10 +879,13 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     const ArrangeCell& cell = cells_[static_cast<size_t>(k)];
     const int64_t insideSlack = room - totalCellArea_;
     const int64_t anywhereSlack = area_ - totalCellArea_;
-    // Most branches that leave too much space empty show it already when the
-    // rows' free stretches are taken as wholly coverable: the same count as
-    // below without the boxes no later cell can reach, so never more than it.
-    // Cell k changes it only in the rows it lies across, where it cuts the
+    // Most branches that leave too much space empty show it already in a
+    // quick count of the rows' free stretches: the same count as below, but
+    // with only the empty boxes and the stretches' limits that the full count
+    // of the branch above found (see Grid), and each line's fill capped at
+    // what the later cells fill of its whole length. Those boxes are empty
+    // here too and those limits no lower, and the cap no lower than the full
+    // count's, so it is never more than that count. Cell k changes it only in the rows it lies across, where it cuts the
     // free stretch it lies in; the others keep their share in the grid of
     // the cells before it. A row's share in the stretches ended by a cell
     // counts within the cells' extent only, but the rows below the cells
@@ -833,10 +900,27 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         // The column and the row of the cell's top left corner.
         const size_t leftColumn = boxOf(before.xs.data(), columns, cell.left);
         const size_t topRow = boxOf(before.ys.data(), rows, cell.top);
+        // The stretches' fills as countRows has them.
+        const bool bounded = boundedCounts();
+        const int32_t* filledAcrossFrom =
+            fillAcrossAt_ ? &fillAcrossAt_[placed * (size_t(areaWidth_) + 1)] : nullptr;
+        const int32_t* filledDownFrom =
+            fillDownAt_ ? &fillDownAt_[placed * (size_t(areaHeight_) + 1)] : nullptr;
+        const FillsWithin acrossWithin = bounded ? fillsWithin(true, placed) : FillsWithin{};
+        const FillsWithin downWithin = bounded ? fillsWithin(false, placed) : FillsWithin{};
+        const auto fitsAcross = [&](int32_t limit, int64_t n) -> int64_t {
+            return bounded ? acrossWithin(limit, static_cast<int32_t>(n))
+                           : (filledAcrossFrom ? filledAcrossFrom[n] : n);
+        };
+        const auto fitsDown = [&](int32_t limit, int64_t n) -> int64_t {
+            return bounded ? downWithin(limit, static_cast<int32_t>(n))
+                           : (filledDownFrom ? filledDownFrom[n] : n);
+        };
         const auto [along, closed] = cutLines(
             before.rows.data(), before.xs.data(), columns, before.ys.data(), rows,
             before.emptyAlong.data(), before.emptyClosed.data(), before.sums.data(),
-            fillAcrossAt_ ? &fillAcrossAt_[placed * (size_t(areaWidth_) + 1)] : nullptr, cell.left,
+            before.deadRows.data(), before.tallAt, before.fillAt, fitsAcross, filledAcrossFrom,
+            cell.left,
             leftColumn, cell.right, cell.top, topRow, cell.bottom, cutAlong, cutClosed);
         if (before.emptyClosedTotal + closed > insideSlack ||
             before.emptyAlongTotal + along > anywhereSlack) {
@@ -849,8 +933,9 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         const auto [alongDown, closedDown] = cutLines(
             before.columns.data(), before.ys.data(), rows, before.xs.data(), columns,
             before.emptyDown.data(), before.emptyDownClosed.data(), before.columnSums.data(),
-            fillDownAt_ ? &fillDownAt_[placed * (size_t(areaHeight_) + 1)] : nullptr, cell.top,
-            topRow, cell.bottom, cell.left, leftColumn, cell.right, downAlong, downClosed);
+            before.deadColumns.data(), before.wideAt, before.fillDownAt, fitsDown, filledDownFrom,
+            cell.top, topRow,
+            cell.bottom, cell.left, leftColumn, cell.right, downAlong, downClosed);
         if (before.emptyDownClosedTotal + closedDown > insideSlack ||
             before.emptyDownTotal + alongDown > anywhereSlack) {
             return Waste::tooMuch;
@@ -861,6 +946,8 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     // whose every box is either wholly taken or wholly free.
     addCell(before, cell, gridXs_, gridYs_, rowBits_, columnBits_);
     gridCell_ = {static_cast<size_t>(k), cell.left, cell.top, cell.right, cell.bottom};
+    Grid& kept = gridAt_[placed];
+    kept.keptFor.index = SIZE_MAX; // until the count below lets the branch through
     const size_t columns = gridXs_.size() - 1;
     const size_t rows = gridYs_.size() - 1;
     // The quick count's share of each row of the new grid, and of the rows
@@ -942,6 +1029,9 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     int32_t runWide[64][64];
     // By column, the bits of its empty boxes.
     uint64_t deadColumns[64];
+    // By row (column) and the first box of each free stretch, the tallest
+    // (widest) free run of it, kept for the next depth's quick counts.
+    int32_t tallAt[64 * 64], wideAt[64 * 64];
     std::fill_n(deadColumns, columns, uint64_t{0});
     // By column, the row that ends the free run last looked at and its
     // height (rows are taken in order, so a run is worked out once).
@@ -1028,6 +1118,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                 deadWithin += gridXs_[col] < maxRight ? wide : 0;
                 deadColumns[col] |= uint64_t{1} << r;
             }
+            tallAt[r * columns + start] = stretchTall;
             const int32_t stretch = gridXs_[end] - gridXs_[start];
             int32_t fits = filledAcross(placed, stretch);
             int32_t fitsWithout = filledAcross(placed + 1, stretch);
@@ -1145,6 +1236,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                     wide = std::max(wide, runWide[std::countr_zero(bits)][col]);
                 }
             }
+            wideAt[col * rows + start] = bounded ? wide : std::numeric_limits<int32_t>::max();
             const int32_t stretch = gridYs_[end] - gridYs_[start];
             int32_t fits = filledDown(placed, stretch);
             int32_t fitsWithout = filledDown(placed + 1, stretch);
@@ -1202,6 +1294,32 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         return Waste::tooMuch;
     }
     closedWaste_[1] = closedDown;
+    // The empty boxes and the stretches' limits hold for every branch
+    // below this one: its later cells are fewer, the free runs only shrink
+    // as cells are added, and the cost cap and so the reach only fall. The
+    // next depth starts its grid from this one (see place) and its quick
+    // counts from these.
+    kept.keptFor = gridCell_;
+    kept.deadColumns.assign(columns, 0);
+    kept.deadRows.assign(rows, 0);
+    for (size_t col = 0; col < columns; ++col) {
+        kept.deadColumns[col] = deadColumns[col];
+        for (uint64_t bits = deadColumns[col]; bits != 0; bits &= bits - 1) {
+            kept.deadRows[static_cast<size_t>(std::countr_zero(bits))] |= uint64_t{1} << col;
+        }
+        const uint64_t free = ~(columnBits_[col] | belowRows);
+        for (uint64_t starts = free & ~(free << 1); starts != 0; starts &= starts - 1) {
+            const size_t start = static_cast<size_t>(std::countr_zero(starts));
+            kept.wideAt[col * rows + start] = wideAt[col * rows + start];
+        }
+    }
+    for (size_t r = 0; r < rows; ++r) {
+        const uint64_t free = ~(rowBits_[r] | ~allColumns);
+        for (uint64_t starts = free & ~(free << 1); starts != 0; starts &= starts - 1) {
+            const size_t start = static_cast<size_t>(std::countr_zero(starts));
+            kept.tallAt[r * columns + start] = tallAt[r * columns + start];
+        }
+    }
     return Waste::bearable;
 }
 
@@ -1329,11 +1447,13 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
             grid.ys.assign({0, areaHeight_});
             grid.rows.assign(1, 0);
             grid.columns.assign(1, 0);
+            forgetDead(grid);
         } else {
             // A branch goes deeper only where wastedSpace has counted it in
             // full, which built this grid already.
             const ArrangeCell& c = cells_[static_cast<size_t>(k - 1)];
-            if (gridCell_ == GridCell{static_cast<size_t>(k - 1), c.left, c.top, c.right, c.bottom}) {
+            const GridCell built{static_cast<size_t>(k - 1), c.left, c.top, c.right, c.bottom};
+            if (gridCell_ == built) {
                 grid.xs = gridXs_;
                 grid.ys = gridYs_;
                 grid.rows = rowBits_;
@@ -1341,6 +1461,10 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
             } else {
                 addCell(gridAt_[static_cast<size_t>(k - 1)], c, grid.xs, grid.ys, grid.rows,
                         grid.columns);
+            }
+            // What the full count of this branch found, when it counted it.
+            if (!(grid.keptFor == built && gridCell_ == built)) {
+                forgetDead(grid);
             }
         }
         countRows(grid, static_cast<size_t>(k) + 1);

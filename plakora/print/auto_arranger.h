@@ -360,8 +360,26 @@ private:
         bool operator==(const GridCell&) const = default;
     };
     GridCell gridCell_;
+    // What a grid keeps by stretch of the full count that built it (see
+    // Grid): large, and of use to the branch below alone, so a copy of the
+    // grid (as the search's threads get) starts without it.
+    struct GridKept {
+        GridKept() = default;
+        GridKept(const GridKept&) {}
+        GridKept& operator=(const GridKept&) {
+            keptFor.index = SIZE_MAX;
+            return *this;
+        }
+        // The cell the full count added, while what it found is kept.
+        GridCell keptFor;
+        // By row r (column c) and first box b: at r * columns + b (c * rows + b).
+        int32_t tallAt[64 * 64], wideAt[64 * 64];
+        // By row (column) and the first box of each free stretch, what the
+        // quick count takes the later cells to fill of it (see countRows).
+        int32_t fillAt[64 * 64], fillDownAt[64 * 64];
+    };
     // The same grid of the cells placed before each depth.
-    struct Grid {
+    struct Grid : GridKept {
         GridLines xs, ys;
         GridBits rows, columns;
         // For each row, what the quick count of wastedSpace leaves empty
@@ -381,7 +399,21 @@ private:
         std::vector<int64_t> emptyDown, emptyDownClosed;
         int64_t emptyDownTotal = 0, emptyDownClosedTotal = 0;
         std::vector<RowSums> columnSums;
+        // What the full count of wastedSpace found of this grid in the branch
+        // that built it, which holds for every deeper branch: by row (column)
+        // the bits of the boxes no later cell can cover, and by row (column)
+        // and the first box of each free stretch, the tallest (widest) a
+        // later cell crossing the stretch can be. Without such a count, no
+        // box is known to be empty and no cell too large.
+        GridBits deadRows, deadColumns;
     };
+    // Marks the grid as unknown to the full count (see Grid).
+    static void forgetDead(Grid& grid);
+    // Whether the counts of the lines crossed by the cells of bounded size
+    // apply (see wastedSpace).
+    bool boundedCounts() const {
+        return pruneByCrossing_ && boundedFills_ && boundedFills_->acrossTables && fillAcrossAt_;
+    }
     // Fills a grid's quick counts, across and down, for the cells from index
     // from on.
     void countRows(Grid& grid, size_t from) const;
