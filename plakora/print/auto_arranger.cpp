@@ -711,7 +711,8 @@ RowEmpty countLine(uint64_t taken, const int32_t* lines, size_t boxes, uint64_t 
         const size_t end = static_cast<size_t>(std::countr_zero(taken >> start)) + start;
         const int32_t stretch = lines[std::min(end, boxes)] - lines[start];
         const int64_t live = stretch - boxesLength(dead & bitsFrom(start, end), lines);
-        const int32_t f = static_cast<int32_t>(std::min<int64_t>(fits(limits[start], stretch), live));
+        const int32_t f =
+            static_cast<int32_t>(std::min<int64_t>(fits(limits[start], stretch), live));
         fills[start] = f;
         line.add(stretch, end < boxes, f);
         free &= end >= 64 ? 0 : ~uint64_t{0} << end;
@@ -730,28 +731,26 @@ inline size_t boxOf(const int32_t* lines, size_t boxes, int32_t v) {
     return atOrBefore - 1;
 }
 
-// The quick count of the lines of boxes a cell lies across, as it cuts the
-// free stretch it lies in along each: the lines are those of taken bits
-// bits[i] between cross[i] and cross[i + 1] from firstLine, the one that
-// holds crossLo, to the last that starts before crossHi, and the cell runs
-// from lo, in box loBox, to hi along them, the boxes' edges lying at
-// lines[0..boxes]. The
-// cell overlaps no placed one, so every box it meets is free: along each
-// line it lies in the one free stretch through the box of lo, which it cuts
-// into the part before it (ended by the cell) and the part after it (ended
-// as the stretch was); the line's sums change by those alone. Each part
-// keeps what the full count found of the stretch (the empty boxes dead[i]
-// and the limit of the stretch's first box, see countLine): a cell no
-// later one could cover, or cross, in the stretch before cell k cannot in
-// a part of it, and a box's part left free is as empty as the box. Gives
-// each line's empty lengths, all along and closed, and returns how much
-// their totals weighted by the part of each line the cell spans change.
+// The quick count of the lines of boxes a cell lies across, as it cuts the free
+// stretch it lies in along each: the lines are those of taken bits bits[i]
+// between cross[i] and cross[i + 1] from firstLine, the one that holds crossLo,
+// to the last that starts before crossHi, and the cell runs from lo, in box
+// loBox, to hi along them, the boxes' edges lying at lines[0..boxes]. The cell
+// overlaps no placed one, so every box it meets is free: along each line it lies
+// in the one free stretch through the box of lo, which it cuts into the part
+// before it (ended by the cell) and the part after it (ended as the stretch
+// was); the line's sums change by those alone. Each part keeps what the full
+// count found of the stretch (the empty boxes dead[i] and the limit of the
+// stretch's first box, see countLine): a cell no later one could cover, or
+// cross, in the stretch before cell k cannot in a part of it, and a box's part
+// left free is as empty as the box. Gives each line's empty lengths, all along
+// and closed, and returns how much their totals weighted by the part of each
+// line the cell spans change.
 template <typename Sums, typename Fits>
 [[gnu::always_inline]] inline std::pair<int64_t, int64_t>
 cutLines(const uint64_t* bits, const int32_t* lines, size_t boxes, const int32_t* cross,
          size_t crossBoxes, const int64_t* emptyAlong, const int64_t* emptyClosed, const Sums* sums,
-         const uint64_t* dead, const int32_t* limits, const int32_t* fills,
-         const Fits& fits,
+         const uint64_t* dead, const int32_t* limits, const int32_t* fills, const Fits& fits,
          const int32_t* filledUpTo, int32_t lo, size_t loBox, int32_t hi, int32_t crossLo,
          size_t firstLine, int32_t crossHi, int64_t* cutAlong, int64_t* cutClosed) {
     const auto filled = [filledUpTo](int64_t n) { return filledUpTo ? int64_t{filledUpTo[n]} : n; };
@@ -879,18 +878,18 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     const ArrangeCell& cell = cells_[static_cast<size_t>(k)];
     const int64_t insideSlack = room - totalCellArea_;
     const int64_t anywhereSlack = area_ - totalCellArea_;
-    // Most branches that leave too much space empty show it already in a
-    // quick count of the rows' free stretches: the same count as below, but
-    // with only the empty boxes and the stretches' limits that the full count
-    // of the branch above found (see Grid), and each line's fill capped at
-    // what the later cells fill of its whole length. Those boxes are empty
-    // here too and those limits no lower, and the cap no lower than the full
-    // count's, so it is never more than that count. Cell k changes it only in the rows it lies across, where it cuts the
-    // free stretch it lies in; the others keep their share in the grid of
-    // the cells before it. A row's share in the stretches ended by a cell
-    // counts within the cells' extent only, but the rows below the cells
-    // before k are wholly free, with no such stretch. The same holds down
-    // the columns.
+    // Most branches that leave too much space empty show it already in a quick
+    // count of the rows' free stretches: the same count as below, but with only
+    // the empty boxes and the stretches' limits that the full count of the
+    // branch above found (see Grid), and each line's fill capped at what the
+    // later cells fill of its whole length. Those boxes are empty here too and
+    // those limits no lower, and the cap no lower than the full count's, so it
+    // is never more than that count. Cell k changes it only in the rows it lies
+    // across, where it cuts the free stretch it lies in; the others keep their
+    // share in the grid of the cells before it. A row's share in the stretches
+    // ended by a cell counts within the cells' extent only, but the rows below
+    // the cells before k are wholly free, with no such stretch. The same holds
+    // down the columns.
     // Written before they are read, so left uninitialised (this runs for
     // most branches).
     int64_t cutAlong[64], cutClosed[64];
