@@ -818,53 +818,51 @@ void AutoArranger::forgetDead(Grid& grid) {
 }
 
 void AutoArranger::countRows(Grid& grid, size_t from) const {
-    const size_t columns = grid.xs.size() - 1;
-    const size_t rows = grid.ys.size() - 1;
-    const uint64_t allColumns = bitsFrom(0, columns);
     const bool bounded = boundedCounts();
+    // The lines of one direction: each line's taken boxes, the grid lines
+    // along it and across it, its empty boxes, the kept limits and fills of
+    // its stretches (line i's from i * boxes on), what the later cells fill of a
+    // stretch (fits) and of a whole line (filled), and where its counts go.
+    const auto countLines =
+        [](const GridBits& taken, const GridLines& along, const GridLines& across,
+           const GridBits& dead, const int32_t* limits, int32_t* fills, const auto& fits,
+           const auto& filled, std::vector<int64_t>& emptyAlong, std::vector<int64_t>& emptyClosed,
+           std::vector<Grid::RowSums>& sums, int64_t& alongTotal, int64_t& closedTotal) {
+            const size_t boxes = along.size() - 1;
+            const size_t lines = across.size() - 1;
+            const uint64_t allBoxes = bitsFrom(0, boxes);
+            emptyAlong.resize(lines);
+            emptyClosed.resize(lines);
+            sums.resize(lines);
+            alongTotal = closedTotal = 0;
+            for (size_t i = 0; i < lines; ++i) {
+                const RowEmpty line = countLine(taken[i] | ~allBoxes, along.data(), boxes, dead[i],
+                                                &limits[i * boxes], fits, &fills[i * boxes]);
+                const auto [empty, closed] = line.empty(filled);
+                const int64_t size = across[i + 1] - across[i];
+                sums[i] = {line.length, line.fill, line.closedLength, line.closedFill};
+                emptyAlong[i] = empty;
+                emptyClosed[i] = closed;
+                alongTotal += empty * size;
+                closedTotal += closed * size;
+            }
+        };
     const FillsWithin acrossWithin = bounded ? fillsWithin(true, from) : FillsWithin{};
-    const auto filled = [this, from](int32_t n) { return filledAcross(from, n); };
-    const auto fits = [&](int32_t limit, int32_t n) {
-        return bounded ? acrossWithin(limit, n) : filledAcross(from, n);
-    };
-    grid.emptyAlong.resize(rows);
-    grid.emptyClosed.resize(rows);
-    grid.sums.resize(rows);
-    grid.emptyAlongTotal = grid.emptyClosedTotal = 0;
-    for (size_t r = 0; r < rows; ++r) {
-        const RowEmpty row = countLine(grid.rows[r] | ~allColumns, grid.xs.data(), columns,
-                                       grid.deadRows[r], &grid.tallAt[r * columns], fits,
-                                       &grid.fillAt[r * columns]);
-        const auto [along, closed] = row.empty(filled);
-        const int64_t height = grid.ys[r + 1] - grid.ys[r];
-        grid.sums[r] = {row.length, row.fill, row.closedLength, row.closedFill};
-        grid.emptyAlong[r] = along;
-        grid.emptyClosed[r] = closed;
-        grid.emptyAlongTotal += along * height;
-        grid.emptyClosedTotal += closed * height;
-    }
-    const uint64_t allRows = bitsFrom(0, rows);
+    countLines(
+        grid.rows, grid.xs, grid.ys, grid.deadRows, grid.tallAt, grid.fillAt,
+        [&](int32_t limit, int32_t n) {
+            return bounded ? acrossWithin(limit, n) : filledAcross(from, n);
+        },
+        [this, from](int32_t n) { return filledAcross(from, n); }, grid.emptyAlong,
+        grid.emptyClosed, grid.sums, grid.emptyAlongTotal, grid.emptyClosedTotal);
     const FillsWithin downWithin = bounded ? fillsWithin(false, from) : FillsWithin{};
-    const auto filledDownTo = [this, from](int32_t n) { return filledDown(from, n); };
-    const auto fitsDown = [&](int32_t limit, int32_t n) {
-        return bounded ? downWithin(limit, n) : filledDown(from, n);
-    };
-    grid.emptyDown.resize(columns);
-    grid.emptyDownClosed.resize(columns);
-    grid.columnSums.resize(columns);
-    grid.emptyDownTotal = grid.emptyDownClosedTotal = 0;
-    for (size_t c = 0; c < columns; ++c) {
-        const RowEmpty column = countLine(grid.columns[c] | ~allRows, grid.ys.data(), rows,
-                                          grid.deadColumns[c], &grid.wideAt[c * rows], fitsDown,
-                                          &grid.fillDownAt[c * rows]);
-        const auto [along, closed] = column.empty(filledDownTo);
-        const int64_t width = grid.xs[c + 1] - grid.xs[c];
-        grid.columnSums[c] = {column.length, column.fill, column.closedLength, column.closedFill};
-        grid.emptyDown[c] = along;
-        grid.emptyDownClosed[c] = closed;
-        grid.emptyDownTotal += along * width;
-        grid.emptyDownClosedTotal += closed * width;
-    }
+    countLines(
+        grid.columns, grid.ys, grid.xs, grid.deadColumns, grid.wideAt, grid.fillDownAt,
+        [&](int32_t limit, int32_t n) {
+            return bounded ? downWithin(limit, n) : filledDown(from, n);
+        },
+        [this, from](int32_t n) { return filledDown(from, n); }, grid.emptyDown,
+        grid.emptyDownClosed, grid.columnSums, grid.emptyDownTotal, grid.emptyDownClosedTotal);
 }
 
 AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t maxBottom,
