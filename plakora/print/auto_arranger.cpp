@@ -817,17 +817,18 @@ void AutoArranger::forgetDead(Grid& grid) {
     }
 }
 
-void AutoArranger::countRows(Grid& grid, size_t from) const {
+void AutoArranger::countRows(Grid& grid, size_t from, bool summed) const {
     const bool bounded = boundedCounts();
     // The lines of one direction: each line's taken boxes, the grid lines
     // along it and across it, its empty boxes, the kept limits and fills of
     // its stretches (line i's from i * boxes on), what the later cells fill of a
     // stretch (fits) and of a whole line (filled), and where its counts go.
     const auto countLines =
-        [](const GridBits& taken, const GridLines& along, const GridLines& across,
-           const GridBits& dead, const int32_t* limits, int32_t* fills, const auto& fits,
-           const auto& filled, std::vector<int64_t>& emptyAlong, std::vector<int64_t>& emptyClosed,
-           std::vector<Grid::RowSums>& sums, int64_t& alongTotal, int64_t& closedTotal) {
+        [summed](const GridBits& taken, const GridLines& along, const GridLines& across,
+                 const GridBits& dead, const int32_t* limits, int32_t* fills, const auto& fits,
+                 const auto& filled, std::vector<int64_t>& emptyAlong,
+                 std::vector<int64_t>& emptyClosed, std::vector<Grid::RowSums>& sums,
+                 int64_t& alongTotal, int64_t& closedTotal) {
             const size_t boxes = along.size() - 1;
             const size_t lines = across.size() - 1;
             const uint64_t allBoxes = bitsFrom(0, boxes);
@@ -836,8 +837,14 @@ void AutoArranger::countRows(Grid& grid, size_t from) const {
             sums.resize(lines);
             alongTotal = closedTotal = 0;
             for (size_t i = 0; i < lines; ++i) {
-                const RowEmpty line = countLine(taken[i] | ~allBoxes, along.data(), boxes, dead[i],
-                                                &limits[i * boxes], fits, &fills[i * boxes]);
+                RowEmpty line;
+                if (summed) {
+                    line = {sums[i].length, sums[i].fill, sums[i].closedLength,
+                            sums[i].closedFill};
+                } else {
+                    line = countLine(taken[i] | ~allBoxes, along.data(), boxes, dead[i],
+                                     &limits[i * boxes], fits, &fills[i * boxes]);
+                }
                 const auto [empty, closed] = line.empty(filled);
                 const int64_t size = across[i + 1] - across[i];
                 sums[i] = {line.length, line.fill, line.closedLength, line.closedFill};
@@ -1007,6 +1014,16 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     const int32_t reachBottom = static_cast<int32_t>(
         std::min<int64_t>(areaHeight_, cap - std::max(maxRight, restWidth_[placed])));
     openStretches_[0].clear();
+    // The next depth's quick counts start from the sums countRows takes of
+    // this grid with the empty boxes and limits this count keeps for it, and
+    // the fills of the cells after k + 1: stretch by stretch that is what
+    // this count finds without cell k + 1 (its fill, the lesser of what those
+    // cells fill and the live length, is the stretch less its empty space
+    // without cell k + 1), so the sums are kept with the grid as the count
+    // goes, and countRows takes them from there for the branch it lets
+    // through.
+    kept.sums.resize(rows);
+    Grid::RowSums* keptSums = kept.sums.data();
     // A later cell that crosses a line through a free stretch covers boxes
     // of it, each within the free run of its column (down) and of its row
     // (across), cut at the reach: so it is no taller than the tallest of
@@ -1126,6 +1143,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             }
             const int64_t empty = std::max<int64_t>(stretch - fits, dead);
             const int64_t emptyWithout = std::max<int64_t>(stretch - fitsWithout, dead);
+            kept.fillAt[r * columns + start] = static_cast<int32_t>(stretch - emptyWithout);
             length += stretch;
             fill += stretch - empty;
             fillWithout += stretch - emptyWithout;
@@ -1149,6 +1167,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             }
             return without ? within1(rowTall, length) : within0(rowTall, length);
         };
+        keptSums[r] = {length, fillWithout, closedLength, closedFillWithout};
         fill = std::min<int64_t>(fill, fillsUpTo(false, live));
         fillWithout = std::min<int64_t>(fillWithout, fillsUpTo(true, live));
         anywhereAcross += (length - fill) * height;
@@ -1201,6 +1220,8 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     }
     anywhereWithout = insideWithout = 0;
     openStretches_[1].clear();
+    kept.columnSums.resize(columns);
+    Grid::RowSums* keptColumnSums = kept.columnSums.data();
     for (size_t col = 0; col < columns; ++col) {
         const int64_t width = gridXs_[col + 1] - gridXs_[col];
         const bool within = gridXs_[col] < maxRight;
@@ -1244,6 +1265,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             }
             const int64_t empty = std::max<int64_t>(stretch - fits, dead);
             const int64_t emptyWithout = std::max<int64_t>(stretch - fitsWithout, dead);
+            kept.fillDownAt[col * rows + start] = static_cast<int32_t>(stretch - emptyWithout);
             length += stretch;
             fill += stretch - empty;
             fillWithout += stretch - emptyWithout;
@@ -1267,6 +1289,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             }
             return without ? within1(columnWide, length) : within0(columnWide, length);
         };
+        keptColumnSums[col] = {length, fillWithout, closedLength, closedFillWithout};
         fill = std::min<int64_t>(fill, fillsUpTo(false, live));
         fillWithout = std::min<int64_t>(fillWithout, fillsUpTo(true, live));
         anywhereDown += (length - fill) * width;
@@ -1439,6 +1462,7 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
     placeTurned_ = false;
     if (2 * static_cast<size_t>(k) + 1 <= 64 && !sameGrid) {
         Grid& grid = gridAt_[static_cast<size_t>(k)];
+        bool summed = false;
         if (k == 0) {
             grid.xs.assign({0, areaWidth_});
             grid.ys.assign({0, areaHeight_});
@@ -1447,7 +1471,8 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
             forgetDead(grid);
         } else {
             // A branch goes deeper only where wastedSpace has counted it in
-            // full, which built this grid already.
+            // full, which built this grid already, and mostly left in it the
+            // sums the quick counts start from.
             const ArrangeCell& c = cells_[static_cast<size_t>(k - 1)];
             const GridCell built{static_cast<size_t>(k - 1), c.left, c.top, c.right, c.bottom};
             if (gridCell_ == built) {
@@ -1460,11 +1485,12 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
                         grid.columns);
             }
             // What the full count of this branch found, when it counted it.
-            if (!(grid.keptFor == built && gridCell_ == built)) {
+            summed = grid.keptFor == built && gridCell_ == built;
+            if (!summed) {
                 forgetDead(grid);
             }
         }
-        countRows(grid, static_cast<size_t>(k) + 1);
+        countRows(grid, static_cast<size_t>(k) + 1, summed);
     }
     // Resuming goes straight down the path to a known layout: on it, this
     // depth starts at the path's point, in the path's turn.

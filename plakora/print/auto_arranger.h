@@ -415,8 +415,9 @@ private:
         return pruneByCrossing_ && boundedFills_ && boundedFills_->acrossTables && fillAcrossAt_;
     }
     // Fills a grid's quick counts, across and down, for the cells from index
-    // from on.
-    void countRows(Grid& grid, size_t from) const;
+    // from on; summed: from the sums and the stretches' fills the full count
+    // of the branch that built the grid left in it (see wastedSpace).
+    void countRows(Grid& grid, size_t from, bool summed = false) const;
     std::vector<Grid> gridAt_;
     // Set just before a depth places its cell again turned, on the grid it
     // built for it unturned.
