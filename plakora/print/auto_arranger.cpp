@@ -1043,10 +1043,13 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     int32_t runWide[64][64];
     // By column, the bits of its empty boxes.
     uint64_t deadColumns[64];
-    // By row (column) and the first box of each free stretch, the tallest
-    // (widest) free run of it, kept for the next depth's quick counts.
-    int32_t tallAt[64 * 64], wideAt[64 * 64];
     std::fill_n(deadColumns, columns, uint64_t{0});
+    // By row (column) and the first box of each free stretch, the tallest
+    // (widest) free run of it, and by row the bits of its empty boxes: kept
+    // with the grid as the count goes for the next depth's quick counts.
+    int32_t* const tallAt = kept.tallAt;
+    int32_t* const wideAt = kept.wideAt;
+    kept.deadRows.assign(rows, 0);
     // By column, the row that ends the free run last looked at and its
     // height (rows are taken in order, so a run is worked out once).
     size_t runEnd[64];
@@ -1132,6 +1135,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                 deadWithin += gridXs_[col] < maxRight ? wide : 0;
                 deadColumns[col] |= uint64_t{1} << r;
             }
+            kept.deadRows[r] |= stretchDead;
             tallAt[r * columns + start] = stretchTall;
             const int32_t stretch = gridXs_[end] - gridXs_[start];
             int32_t fits = filledAcross(placed, stretch);
@@ -1321,25 +1325,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     // counts from these.
     kept.keptFor = gridCell_;
     kept.deadColumns.assign(columns, 0);
-    kept.deadRows.assign(rows, 0);
-    for (size_t col = 0; col < columns; ++col) {
-        kept.deadColumns[col] = deadColumns[col];
-        for (uint64_t bits = deadColumns[col]; bits != 0; bits &= bits - 1) {
-            kept.deadRows[static_cast<size_t>(std::countr_zero(bits))] |= uint64_t{1} << col;
-        }
-        const uint64_t free = ~(columnBits_[col] | belowRows);
-        for (uint64_t starts = free & ~(free << 1); starts != 0; starts &= starts - 1) {
-            const size_t start = static_cast<size_t>(std::countr_zero(starts));
-            kept.wideAt[col * rows + start] = wideAt[col * rows + start];
-        }
-    }
-    for (size_t r = 0; r < rows; ++r) {
-        const uint64_t free = ~(rowBits_[r] | ~allColumns);
-        for (uint64_t starts = free & ~(free << 1); starts != 0; starts &= starts - 1) {
-            const size_t start = static_cast<size_t>(std::countr_zero(starts));
-            kept.tallAt[r * columns + start] = tallAt[r * columns + start];
-        }
-    }
+    std::copy_n(deadColumns, columns, kept.deadColumns.data());
     return Waste::bearable;
 }
 
