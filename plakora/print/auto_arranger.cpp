@@ -383,15 +383,20 @@ inline int32_t AutoArranger::filledAcross(size_t from, int32_t n) const {
 }
 
 void AutoArranger::prepareBoundedFills() {
-    boundedFills_.reset();
+    // The last search's tables are rebuilt in their memory (see BoundedFills).
+    if (!boundedFills_) {
+        boundedFills_ = std::make_shared<BoundedFills>();
+    }
+    BoundedFills* const fills = boundedFills_.get();
+    fills->acrossTables = fills->downTables = nullptr;
     const size_t n = cells_.size();
     // The tables hold lengths in 16 bits.
     if (areaWidth_ <= 0 || areaHeight_ <= 0 || n == 0 || n > 32 || areaWidth_ > 32767 ||
         areaHeight_ > 32767) {
         return;
     }
-    auto fills = std::make_shared<BoundedFills>();
     std::vector<int32_t>& sides = fills->sides;
+    sides.clear();
     for (const ArrangeCell& c : cells_) {
         sides.push_back(c.width());
         sides.push_back(c.height());
@@ -430,7 +435,7 @@ void AutoArranger::prepareBoundedFills() {
             break;
         }
         const int32_t limit = allowRotation_ ? longest : across ? areaWidth_ : areaHeight_;
-        std::unique_ptr<uint16_t[]>& tables = across ? fills->across : fills->down;
+        std::vector<uint16_t>& tables = across ? fills->across : fills->down;
         std::vector<uint32_t>& at = across ? fills->acrossAt : fills->downAt;
         // Which turns of the cells from i on each bound lets in: a table
         // that lets in no more than the one of the bound before is that one.
@@ -458,9 +463,10 @@ void AutoArranger::prepareBoundedFills() {
         // Past some millions of entries the tables would cost more to build
         // and to read than they save; the search then goes without them.
         if (count * (size_t(limit) + 1) > (size_t{1} << 23)) {
+            fills->acrossTables = fills->downTables = nullptr;
             return;
         }
-        tables.reset(new uint16_t[count * (size_t(limit) + 1)]);
+        tables.resize(count * (size_t(limit) + 1));
         std::vector<uint64_t> sums, before;
         size_t next = 0;
         for (size_t bound = 0; bound <= t; ++bound) {
@@ -484,9 +490,8 @@ void AutoArranger::prepareBoundedFills() {
                 ++next;
             }
         }
-        (across ? fills->acrossTables : fills->downTables) = tables.get();
+        (across ? fills->acrossTables : fills->downTables) = tables.data();
     }
-    boundedFills_ = std::move(fills);
 }
 
 AutoArranger::FillsWithin AutoArranger::fillsWithin(bool across, size_t from) const {

@@ -312,7 +312,8 @@ private:
     // The same tables for only the cells (in the turns) no taller than a
     // given height across, or no wider than a given width down: a line
     // through free room of that height (width) is crossed by those alone.
-    // Shared, unchanged, by the search's threads.
+    // Shared, unchanged, by the search's threads; the next search rebuilds
+    // them in the same memory, which no thread reads meanwhile.
     struct BoundedFills {
         // The cells' distinct side lengths in increasing order, and for each
         // length up to the area's larger side, how many of them it reaches.
@@ -321,14 +322,15 @@ private:
         // For cells from i on and the first t sides: where the table of the
         // lengths up to the area's width (height) starts.
         std::vector<uint32_t> acrossAt, downAt;
-        std::unique_ptr<uint16_t[]> across, down;
+        std::vector<uint16_t> across, down;
+        // Null while there are no tables.
         const uint16_t* acrossTables = nullptr;
         const uint16_t* downTables = nullptr;
         // For the cells from i on, the longest side a bound must reach to
         // let all of them through across (down).
         std::vector<int32_t> longestAcross, longestDown;
     };
-    std::shared_ptr<const BoundedFills> boundedFills_;
+    std::shared_ptr<BoundedFills> boundedFills_;
     void prepareBoundedFills();
     // For the cells from one index on, across (down): view(limit, n) is the
     // longest sum not over n of their widths (heights) in the turns no
@@ -364,7 +366,8 @@ private:
     // Grid): large, and of use to the branch below alone, so a copy of the
     // grid (as the search's threads get) starts without it.
     struct GridKept {
-        GridKept() = default;
+        // The arrays are written before they are read: left unfilled.
+        GridKept() {}
         GridKept(const GridKept&) {}
         GridKept& operator=(const GridKept&) {
             keptFor.index = SIZE_MAX;
@@ -380,6 +383,7 @@ private:
     };
     // The same grid of the cells placed before each depth.
     struct Grid : GridKept {
+        Grid() {}
         GridLines xs, ys;
         GridBits rows, columns;
         // For each row, what the quick count of wastedSpace leaves empty
