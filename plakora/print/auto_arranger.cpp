@@ -437,9 +437,11 @@ void AutoArranger::prepareBoundedFills() {
         const int32_t limit = allowRotation_ ? longest : across ? areaWidth_ : areaHeight_;
         std::vector<uint16_t>& tables = across ? fills->across : fills->down;
         std::vector<uint32_t>& at = across ? fills->acrossAt : fills->downAt;
-        // Which turns of the cells from i on each bound lets in: a table
-        // that lets in no more than the one of the bound before is that one.
-        // The tables are counted first and then filled.
+        // Which turns of the cells from i on each bound lets in. A table
+        // that lets in no more than the one of the bound before is that one;
+        // one that lets in no turn of cell i is that of the cells from i + 1
+        // on (a third of the tables or more, on most pages). The tables are
+        // counted first and then filled.
         const auto lets = [&](size_t i, size_t bound, bool turned) {
             const ArrangeCell& c = cells_[i];
             const int32_t along = across ? c.width() : c.height();
@@ -447,17 +449,24 @@ void AutoArranger::prepareBoundedFills() {
             const int32_t most = bound == 0 ? 0 : sides[bound - 1];
             return turned ? allowRotation_ && along <= most : other <= most;
         };
-        std::vector<uint8_t> fresh((n + 1) * (t + 1), 0);
+        // 0: a table of its own; 1: that of the bound before; 2: that of the
+        // cells from i + 1 on.
+        std::vector<uint8_t> sameAs((n + 1) * (t + 1), 0);
         size_t count = 0;
         for (size_t i = 0; i <= n; ++i) {
             for (size_t bound = 0; bound <= t; ++bound) {
-                bool same = bound > 0;
-                for (size_t j = i; j < n && same; ++j) {
-                    same = lets(j, bound, false) == lets(j, bound - 1, false) &&
-                           lets(j, bound, true) == lets(j, bound - 1, true);
+                uint8_t& same = sameAs[i * (t + 1) + bound];
+                if (i < n && !lets(i, bound, false) && !lets(i, bound, true)) {
+                    same = 2;
+                    continue;
                 }
-                fresh[i * (t + 1) + bound] = !same;
-                count += !same;
+                bool before = bound > 0;
+                for (size_t j = i; j < n && before; ++j) {
+                    before = lets(j, bound, false) == lets(j, bound - 1, false) &&
+                             lets(j, bound, true) == lets(j, bound - 1, true);
+                }
+                same = before ? 1 : 0;
+                count += !before;
             }
         }
         // Past some millions of entries the tables would cost more to build
@@ -481,8 +490,8 @@ void AutoArranger::prepareBoundedFills() {
                               lets(i, bound, true) ? other : 0, limit);
                 }
                 const size_t slot = i * (t + 1) + bound;
-                if (!fresh[slot]) {
-                    at[slot] = at[slot - 1];
+                if (sameAs[slot] != 0) {
+                    at[slot] = at[sameAs[slot] == 1 ? slot - 1 : slot + t + 1];
                     continue;
                 }
                 at[slot] = static_cast<uint32_t>(next * (size_t(limit) + 1));
