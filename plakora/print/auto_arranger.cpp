@@ -85,6 +85,11 @@ void AutoArranger::prepareSearch() {
     const size_t n = cells_.size();
     pointsAt_.resize(n + 1);
     gridAt_.resize(n + 1);
+    // The grid of the cells before depth d has up to 2d + 1 rows and columns
+    // (at most 63: see wastedSpace).
+    for (size_t d = 0; d <= n; ++d) {
+        gridAt_[d].holdBoxes(std::min<size_t>(2 * d + 1, 63));
+    }
     maxRightAt_.assign(n, 0);
     maxBottomAt_.assign(n, 0);
     placedLeft_.assign(n, 0);

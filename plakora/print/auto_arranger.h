@@ -363,27 +363,45 @@ private:
     };
     GridCell gridCell_;
     // What a grid keeps by stretch of the full count that built it (see
-    // Grid): large, and of use to the branch below alone, so a copy of the
-    // grid (as the search's threads get) starts without it.
+    // Grid): of use to the branch below alone, so a copy of the grid (as the
+    // search's threads get) starts without it, in memory of its own.
     struct GridKept {
-        // The arrays are written before they are read: left unfilled.
-        GridKept() {}
-        GridKept(const GridKept&) {}
-        GridKept& operator=(const GridKept&) {
+        GridKept() = default;
+        GridKept(const GridKept& o) { holdBoxes(o.boxes_); }
+        GridKept& operator=(const GridKept& o) {
             keptFor.index = SIZE_MAX;
+            holdBoxes(o.boxes_);
             return *this;
+        }
+        // Makes room for grids of up to the given rows and columns. The
+        // arrays are written before they are read: left unfilled.
+        void holdBoxes(size_t boxes) {
+            if (boxes > boxes_) {
+                const size_t each = boxes * boxes;
+                store_.reset(new int32_t[4 * each]);
+                boxes_ = boxes;
+                tallAt = store_.get();
+                wideAt = tallAt + each;
+                fillAt = wideAt + each;
+                fillDownAt = fillAt + each;
+            }
         }
         // The cell the full count added, while what it found is kept.
         GridCell keptFor;
         // By row r (column c) and first box b: at r * columns + b (c * rows + b).
-        int32_t tallAt[64 * 64], wideAt[64 * 64];
+        int32_t* tallAt = nullptr;
+        int32_t* wideAt = nullptr;
         // By row (column) and the first box of each free stretch, what the
         // quick count takes the later cells to fill of it (see countRows).
-        int32_t fillAt[64 * 64], fillDownAt[64 * 64];
+        int32_t* fillAt = nullptr;
+        int32_t* fillDownAt = nullptr;
+
+    private:
+        std::unique_ptr<int32_t[]> store_;
+        size_t boxes_ = 0;
     };
     // The same grid of the cells placed before each depth.
     struct Grid : GridKept {
-        Grid() {}
         GridLines xs, ys;
         GridBits rows, columns;
         // For each row, what the quick count of wastedSpace leaves empty
