@@ -195,6 +195,33 @@ TEST(ArrangerEquivalence, ProductionFindsWhatThePlainSearchFinds) {
     compareOnRandomPages(20261230, 300, Sizes::mixedOrIdentical);
 }
 
+// A figure a depth keeps for the depths below must hold whatever the cost cap
+// is by the time they use it: on threads another sub-tree lowers it at any
+// moment, so a figure that was only good enough for the cap it was made under
+// loses the cheapest layout in some runs alone. On this page (8 images of fixed
+// sizes, one of those above) the search on 4 threads is run many times, and
+// every run must keep the plain search's layout.
+TEST(ArrangerEquivalence, ALoweredCostCapKeepsThePlainLayoutOnEveryRun) {
+    std::mt19937 rng(20261230);
+    const int page = 278;
+    RandomPage r;
+    for (int round = 0; round <= page; ++round) {
+        r = randomPage(rng, 2 + round % 8, Sizes::mixedOrIdentical);
+    }
+    ASSERT_TRUE(r.fixedSizes);
+    PrintPage theirs = pageOfSizes(r.sizes);
+    reference::ReferenceArranger plain;
+    const bool b =
+        plain.arrange(theirs, r.areaWidth, r.areaHeight, r.border, r.fixedSizes, r.allowRotation);
+    ASSERT_TRUE(b);
+    for (int run = 0; run < 200; ++run) {
+        SCOPED_TRACE(::testing::Message() << "run " << run);
+        if (!productionMatches(r, plain, theirs, b, {4})) {
+            return;
+        }
+    }
+}
+
 // The order the search keeps among images of one shape prunes the search;
 // shapes that are each other turned over and square ones test its edges.
 TEST(ArrangerEquivalence, RepeatedShapesFindWhatThePlainSearchFinds) {
