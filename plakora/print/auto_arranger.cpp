@@ -90,6 +90,7 @@ void AutoArranger::prepareSearch() {
     for (size_t d = 0; d <= n; ++d) {
         gridAt_[d].holdBoxes(std::min<size_t>(2 * d + 1, 63));
     }
+    spotNeedsAt_.assign(n + 1, SpotNeeds{});
     maxRightAt_.assign(n, 0);
     maxBottomAt_.assign(n, 0);
     placedLeft_.assign(n, 0);
@@ -1226,8 +1227,16 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                 anywhere + anywhereGain - mostInWindow(lines, anywhereGains, n, band) >
                     anywhereSlack);
     };
-    if (nextCellBound(gridYs_.data(), rows, nextTall, insideAcross, insideWithout,
-                      gainInside.data(), anywhereAcross, anywhereWithout, gainAnywhere.data())) {
+    if (pruneByNextSpots_) {
+        if (!keepNextSpots(k, maxRight, maxBottom, gainInside.data(), gainAnywhere.data(),
+                           insideAcross + insideWithout, anywhereAcross + anywhereWithout,
+                           insideSlack, anywhereSlack)) {
+            return Waste::tooMuch;
+        }
+        nextSpots_.acrossPlain = insideAcross;
+    } else if (nextCellBound(gridYs_.data(), rows, nextTall, insideAcross, insideWithout,
+                             gainInside.data(), anywhereAcross, anywhereWithout,
+                             gainAnywhere.data())) {
         return Waste::tooMuch;
     }
     closedWaste_[0] = closedAcross;
@@ -1332,8 +1341,14 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             return Waste::tooMuch;
         }
     }
-    if (nextCellBound(gridXs_.data(), columns, nextWide, insideDown, insideWithout,
-                      gainInside.data(), anywhereDown, anywhereWithout, gainAnywhere.data())) {
+    if (pruneByNextSpots_) {
+        if (!nextSpotHolds(k, gainInside.data(), gainAnywhere.data(), insideDown + insideWithout,
+                           anywhereDown + anywhereWithout, insideSlack, anywhereSlack)) {
+            return Waste::tooMuch;
+        }
+    } else if (nextCellBound(gridXs_.data(), columns, nextWide, insideDown, insideWithout,
+                             gainInside.data(), anywhereDown, anywhereWithout,
+                             gainAnywhere.data())) {
         return Waste::tooMuch;
     }
     closedWaste_[1] = closedDown;
@@ -1345,7 +1360,390 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     kept.keptFor = gridCell_;
     kept.deadColumns.assign(columns, 0);
     std::copy_n(deadColumns, columns, kept.deadColumns.data());
+    // The last cell is placed without counts, so nothing is kept for it.
+    if (pruneByNextSpots_ && placed + 1 < cells_.size()) {
+        nextSpots_.downPlain = insideDown;
+        keepSpotNeeds(k);
+    }
     return Waste::bearable;
+}
+
+void AutoArranger::NextSpots::sum(const GridLines& lines, const int64_t* gains, size_t n,
+                                  int64_t cap, Sums& into) {
+    into.sums[0] = 0;
+    for (size_t i = 0; i < n; ++i) {
+        into.density[i] = std::min(gains[i], cap);
+        into.sums[i + 1] = into.sums[i] + into.density[i] * (lines[i + 1] - lines[i]);
+    }
+}
+
+int64_t AutoArranger::NextSpots::window(const GridLines& lines, const Sums& of, size_t first,
+                                        size_t last, int64_t end) {
+    if (lines[last] == end) {
+        return of.sums[last] - of.sums[first];
+    }
+    return of.sums[last - 1] + of.density[last - 1] * (end - lines[last - 1]) - of.sums[first];
+}
+
+bool AutoArranger::keepNextSpots(int k, int32_t maxRight, int32_t maxBottom,
+                                 const int64_t* gainInside, const int64_t* gainAnywhere,
+                                 int64_t insideWithout, int64_t anywhereWithout,
+                                 int64_t insideSlack, int64_t anywhereSlack) {
+    // Cell k + 1 goes next, to a candidate point of the next depth. Its x
+    // is 0 or the right edge of a placed cell and its y 0 or the bottom
+    // edge of one (each point was added at a right edge and an edge y, or
+    // at an edge x and a bottom edge), so its corner lies on lines of the
+    // grid of cells 0 to k. It
+    // lies in one of the turns the search gives it: turned only while no
+    // earlier cell of its shape lies unturned (a square turned takes the
+    // same spots), and not before an earlier cell of the same size in
+    // candidate order. It must fit in the area, overlap no placed cell,
+    // keep the cost within the cap and leave room for all the cells in the
+    // extent, which holds it. A line across runs through it only within
+    // the band of its height there, and there its gain (what the count
+    // takes back of it with cell k + 1 among the cells that fill it) is at
+    // most the cell's width: the cells filling the line besides it are
+    // later ones, filling at most what the count without it has, and it
+    // adds its width. Every other line keeps its share plus its gain. The
+    // same holds down the columns, with widths and heights exchanged. A
+    // branch where no spot leaves both counts within the room has no
+    // layout. The spots are looked at in order until one holds, here for
+    // the count across, and again, from that one on, for both counts.
+    NextSpots& spots = nextSpots_;
+    spots.maxRight = maxRight;
+    spots.maxBottom = maxBottom;
+    spots.located = false;
+    spots.columnsReady = 0;
+    spots.downReady = 0;
+    spots.acrossReady = 0;
+    spots.first = 0;
+    // Where the count across leaves room for the cells even with every
+    // gain added, no spot is left out for it, and none is looked for: each
+    // spot keeps the count itself (see keepSpotNeeds).
+    spots.acrossInside = insideWithout;
+    spots.acrossAnywhere = anywhereWithout;
+    spots.anywhereSlack = anywhereSlack;
+    spots.acrossSummed = !(insideWithout <= insideSlack && anywhereWithout <= anywhereSlack);
+    if (!spots.acrossSummed) {
+        return true;
+    }
+    // No gain is below 0 (the cells from k + 1 on fill a line at least as
+    // well as those from k + 2 on), so a total with every gain added within
+    // its room leaves every spot within it.
+    spots.acrossAnywhereSummed = anywhereWithout > anywhereSlack;
+    // The count down writes its own gains where these are.
+    const size_t rows = gridYs_.size() - 1;
+    std::copy_n(gainInside, rows, spots.acrossGainInside);
+    if (spots.acrossAnywhereSummed) {
+        std::copy_n(gainAnywhere, rows, spots.acrossGainAnywhere);
+    }
+    locateSpots(k);
+    return nextSpot(k, false);
+}
+
+void AutoArranger::locateSpots(int k) {
+    const size_t placed = static_cast<size_t>(k) + 1;
+    const ArrangeCell& nextCell = cells_[placed];
+    NextSpots& spots = nextSpots_;
+    const int32_t w0 = nextCell.width(), h0 = nextCell.height();
+    bool turns = allowRotation_ && w0 != h0;
+    for (size_t j = 0; j < placed && turns; ++j) {
+        const ArrangeCell& e = cells_[j];
+        turns = !(e.width() == w0 && e.height() == h0 && !e.rotated);
+    }
+    spots.turns = turns ? 2 : 1;
+    spots.w[0] = spots.h[1] = w0;
+    spots.h[0] = spots.w[1] = h0;
+    spots.located = true;
+}
+
+bool AutoArranger::nextSpot(int k, bool down) {
+    const size_t placed = static_cast<size_t>(k) + 1;
+    NextSpots& spots = nextSpots_;
+    const size_t columns = gridXs_.size() - 1;
+    const size_t rows = gridYs_.size() - 1;
+    const int32_t maxRight = spots.maxRight, maxBottom = spots.maxBottom;
+    const bool mayRepeat = sharesShape_[placed] != 0;
+    // Spots are numbered by turn, then the grid line of their top (the last
+    // line, the area's edge, starts none).
+    for (size_t t = spots.first / rows; t < spots.turns; ++t) {
+        const int32_t w = spots.w[t], h = spots.h[t];
+        // The first grid line at or below the spot's bottom edge, which
+        // moves down with it.
+        size_t r1 = 0;
+        for (size_t r0 = t == spots.first / rows ? spots.first % rows : 0; r0 < rows; ++r0) {
+            const int32_t y = gridYs_[r0];
+            const int32_t bottom = y + h;
+            const int32_t extentBottom = std::max(maxBottom, bottom);
+            if (bottom > areaHeight_ || int64_t{std::max(maxRight, w)} + extentBottom > costCap_) {
+                break; // so are all further down
+            }
+            r1 = std::max(r1, r0 + 1);
+            while (gridYs_[r1] < bottom) {
+                ++r1;
+            }
+            int64_t inside = spots.acrossInside;
+            if (spots.acrossSummed) {
+                if (!(spots.acrossReady >> t & 1)) {
+                    // Summed once a spot of the turn needs them.
+                    spots.acrossReady |= 1u << t;
+                    NextSpots::sum(gridYs_, spots.acrossGainInside, rows, w, spots.acrossIn[t]);
+                    if (spots.acrossAnywhereSummed) {
+                        NextSpots::sum(gridYs_, spots.acrossGainAnywhere, rows, w,
+                                       spots.acrossAny[t]);
+                    }
+                }
+                if (spots.acrossAnywhereSummed &&
+                    spots.acrossAnywhere -
+                            NextSpots::window(gridYs_, spots.acrossAny[t], r0, r1, bottom) >
+                        spots.anywhereSlack) {
+                    continue;
+                }
+                inside -= NextSpots::window(gridYs_, spots.acrossIn[t], r0, r1, bottom);
+            }
+            // The room of an extent that holds the cell, at x = 0 and further
+            // right, where the cell reaches past the others.
+            const int32_t leastRight = std::max({maxRight, w, restWidth_[placed + 1]});
+            const int32_t leastBottom = std::max(extentBottom, restHeight_[placed + 1]);
+            const int64_t topRoom = largestExtent(leastRight, leastBottom, costCap_);
+            if (topRoom < totalCellArea_ || inside > topRoom - totalCellArea_) {
+                continue;
+            }
+            uint64_t band = 0;
+            for (size_t r = r0; r < r1; ++r) {
+                band |= rowBits_[r];
+            }
+            // The columns a cell at each x spans, worked out once a spot needs them.
+            if (!(spots.columnsReady >> t & 1)) {
+                spots.columnsReady |= 1u << t;
+                // The first grid line at or right of the right edge, which
+                // moves right with the cell.
+                size_t c1 = 0;
+                for (size_t c0 = 0; c0 < columns; ++c0) {
+                    const int32_t right = gridXs_[c0] + w;
+                    if (right > areaWidth_) {
+                        break; // so do all further right
+                    }
+                    c1 = std::max(c1, c0 + 1);
+                    while (gridXs_[c1] < right) {
+                        ++c1;
+                    }
+                    spots.endColumn[t][c0] = static_cast<uint8_t>(c1);
+                    spots.spans[t][c0] = bitsFrom(c0, c1);
+                }
+            }
+            for (size_t c0 = 0; c0 < columns; ++c0) {
+                const int32_t x = gridXs_[c0];
+                if (x + w > areaWidth_) {
+                    break; // so do all further right
+                }
+                if ((band & spots.spans[t][c0]) != 0) {
+                    continue;
+                }
+                const int64_t room =
+                    x + w <= leastRight ? topRoom : largestExtent(x + w, leastBottom, costCap_);
+                if (room < totalCellArea_ || inside > room - totalCellArea_) {
+                    continue;
+                }
+                if (down) {
+                    if (!(spots.downReady >> t & 1)) {
+                        spots.downReady |= 1u << t;
+                        if (spots.downSummed) {
+                            NextSpots::sum(gridXs_, spots.downGainInside, columns, h,
+                                           spots.downIn[t]);
+                        }
+                        if (spots.downAnywhereSummed) {
+                            NextSpots::sum(gridXs_, spots.downGainAnywhere, columns, h,
+                                           spots.downAny[t]);
+                        }
+                    }
+                    int64_t insideDown = spots.downInside;
+                    if (spots.downSummed) {
+                        const size_t c1 = spots.endColumn[t][c0];
+                        if (spots.downAnywhereSummed &&
+                            spots.downAnywhere -
+                                    NextSpots::window(gridXs_, spots.downAny[t], c0, c1, x + w) >
+                                spots.anywhereSlack) {
+                            continue;
+                        }
+                        insideDown -= NextSpots::window(gridXs_, spots.downIn[t], c0, c1, x + w);
+                    }
+                    if (insideDown > room - totalCellArea_) {
+                        continue;
+                    }
+                }
+                bool repeats = false;
+                for (size_t j = 0; j < placed && mayRepeat && !repeats; ++j) {
+                    const ArrangeCell& e = cells_[j];
+                    repeats = e.width() == w && e.height() == h &&
+                              CandidatePoint{x, y} < CandidatePoint{e.left, e.top};
+                }
+                if (!repeats) {
+                    spots.first = t * rows + r0;
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+void AutoArranger::keepSpotNeeds(int k) {
+    // Both counts leave room at some spot; where cell k + 1 goes, the depth
+    // below holds what each count leaves empty at its spot against the room
+    // an extent holding it there has, before it counts (see keepNextSpots).
+    // Each figure kept is a least empty space within the extent of cells 0
+    // to k, of every layout below with cell k + 1 at that spot: it holds
+    // whatever the extent grows to (which contains that one), whatever the
+    // later cells do (it counts each line's fill with all of them that can
+    // cross it, and with cell k + 1 at most its width on the lines it lies
+    // across), and for any lower cost cap (a lower cap leaves the later
+    // cells less reach, so a count under it is no smaller). The room it is
+    // held to is worked out below, with the extent and the cap there. Where
+    // a count was not summed by spots, each spot keeps the count itself:
+    // its total with every gain added is more than the cell may leave
+    // empty where it lies, and only within this depth's room, not the one
+    // below.
+    NextSpots& spots = nextSpots_;
+    SpotNeeds& needs = spotNeedsAt_[static_cast<size_t>(k) + 1];
+    needs.ready = true;
+    // Where neither count was summed along its lines, each leaves the same
+    // at every spot.
+    needs.same = !spots.acrossSummed && !spots.downSummed;
+    if (needs.same) {
+        needs.most[0] = needs.most[1] = std::max(spots.acrossPlain, spots.downPlain);
+        return;
+    }
+    // One of the counts was summed, so the spots are located.
+    needs.turns = spots.turns;
+    needs.w0 = spots.w[0];
+    needs.h0 = spots.h[0];
+    const size_t rows = gridYs_.size() - 1;
+    const size_t columns = gridXs_.size() - 1;
+    constexpr int64_t never = std::numeric_limits<int64_t>::max();
+    for (size_t t = 0; t < spots.turns; ++t) {
+        const int32_t w = spots.w[t], h = spots.h[t];
+        int64_t& most = needs.most[t];
+        most = 0;
+        if (spots.acrossSummed && !(spots.acrossReady >> t & 1)) {
+            spots.acrossReady |= 1u << t;
+            NextSpots::sum(gridYs_, spots.acrossGainInside, rows, w, spots.acrossIn[t]);
+            if (spots.acrossAnywhereSummed) {
+                NextSpots::sum(gridYs_, spots.acrossGainAnywhere, rows, w, spots.acrossAny[t]);
+            }
+        }
+        // By the grid line of the spot's top, the last one (the area's edge)
+        // taking none.
+        size_t r1 = 0;
+        for (size_t r0 = 0; r0 <= rows; ++r0) {
+            const int32_t bottom = gridYs_[r0] + h;
+            int64_t& need = needs.across[t][r0];
+            if (bottom > areaHeight_) {
+                need = never;
+            } else if (!spots.acrossSummed) {
+                need = spots.acrossPlain;
+            } else {
+                r1 = std::max(r1, r0 + 1);
+                while (gridYs_[r1] < bottom) {
+                    ++r1;
+                }
+                if (spots.acrossAnywhereSummed &&
+                    spots.acrossAnywhere -
+                            NextSpots::window(gridYs_, spots.acrossAny[t], r0, r1, bottom) >
+                        spots.anywhereSlack) {
+                    need = never;
+                } else {
+                    need = spots.acrossInside -
+                           NextSpots::window(gridYs_, spots.acrossIn[t], r0, r1, bottom);
+                }
+            }
+            most = std::max(most, need);
+        }
+        if (spots.downSummed && !(spots.downReady >> t & 1)) {
+            spots.downReady |= 1u << t;
+            NextSpots::sum(gridXs_, spots.downGainInside, columns, h, spots.downIn[t]);
+            if (spots.downAnywhereSummed) {
+                NextSpots::sum(gridXs_, spots.downGainAnywhere, columns, h, spots.downAny[t]);
+            }
+        }
+        size_t c1 = 0;
+        for (size_t c0 = 0; c0 <= columns; ++c0) {
+            const int32_t right = gridXs_[c0] + w;
+            int64_t& need = needs.down[t][c0];
+            if (right > areaWidth_) {
+                need = never;
+            } else if (!spots.downSummed) {
+                need = spots.downPlain;
+            } else {
+                c1 = std::max(c1, c0 + 1);
+                while (gridXs_[c1] < right) {
+                    ++c1;
+                }
+                if (spots.downAnywhereSummed &&
+                    spots.downAnywhere -
+                            NextSpots::window(gridXs_, spots.downAny[t], c0, c1, right) >
+                        spots.anywhereSlack) {
+                    need = never;
+                } else {
+                    need = spots.downInside -
+                           NextSpots::window(gridXs_, spots.downIn[t], c0, c1, right);
+                }
+            }
+            most = std::max(most, need);
+        }
+    }
+}
+
+bool AutoArranger::SpotNeeds::exceed(const Grid& grid, const CandidatePoint& p,
+                                     const ArrangeCell& c, int64_t slack) const {
+    if (same) {
+        return most[0] > slack;
+    }
+    // The turn the cell lies in (a square one turned lies as unturned).
+    const bool unturned = c.width() == w0 && c.height() == h0;
+    if (!unturned && turns < 2) {
+        return false;
+    }
+    const size_t t = unturned ? 0 : 1;
+    if (most[t] <= slack) {
+        return false;
+    }
+    // The grid is that of cells 0 to k, on whose lines the spots were kept.
+    const int32_t* const y = std::lower_bound(grid.ys.begin(), grid.ys.end(), p.y);
+    if (y == grid.ys.end() || *y != p.y) {
+        return false; // not a spot counted (every candidate point is one)
+    }
+    if (across[t][static_cast<size_t>(y - grid.ys.begin())] > slack) {
+        return true;
+    }
+    const int32_t* const x = std::lower_bound(grid.xs.begin(), grid.xs.end(), p.x);
+    return x != grid.xs.end() && *x == p.x &&
+           down[t][static_cast<size_t>(x - grid.xs.begin())] > slack;
+}
+
+bool AutoArranger::nextSpotHolds(int k, const int64_t* gainInside, const int64_t* gainAnywhere,
+                                 int64_t insideWithout, int64_t anywhereWithout,
+                                 int64_t insideSlack, int64_t anywhereSlack) {
+    // Down the columns (see keepNextSpots): a line down meets cell k + 1
+    // only within its width, and takes back at most its height. No spot
+    // before the first the count across left holds.
+    NextSpots& spots = nextSpots_;
+    spots.downInside = insideWithout;
+    spots.downAnywhere = anywhereWithout;
+    spots.downSummed = !(insideWithout <= insideSlack && anywhereWithout <= anywhereSlack);
+    spots.downAnywhereSummed = anywhereWithout > anywhereSlack;
+    spots.downGainInside = gainInside;
+    spots.downGainAnywhere = gainAnywhere;
+    // Where neither count leaves too little room with every gain added, the
+    // spots are not looked for: that some cell after k has a place at all
+    // laterCellsFit has found already.
+    if (!spots.acrossSummed && !spots.downSummed) {
+        return true;
+    }
+    if (!spots.located) {
+        locateSpots(k);
+    }
+    return nextSpot(k, true);
 }
 
 bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
@@ -1606,6 +2004,16 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
                           std::max(maxBottom, restHeight_[static_cast<size_t>(k + 1)]), costCap_);
         if (room < totalCellArea_) {
             continue;
+        }
+        // What the counts of the branch above leave empty with this cell
+        // where it lies (see keepSpotNeeds).
+        if (k > 0 && spotNeedsAt_[static_cast<size_t>(k)].ready &&
+            spotNeedsAt_[static_cast<size_t>(k)].exceed(gridAt_[static_cast<size_t>(k)], p, cell,
+                                                        room - totalCellArea_)) {
+            continue;
+        }
+        if (static_cast<size_t>(k) + 1 < spotNeedsAt_.size()) {
+            spotNeedsAt_[static_cast<size_t>(k) + 1].ready = false;
         }
         const Waste waste = wastedSpace(k, maxRight, maxBottom, room);
         // The dearer tests last.

@@ -170,6 +170,11 @@ protected:
     // And the fills of a line counted only of the cells small enough to
     // cross it where it runs (see wastedSpace).
     bool pruneByCrossing_ = true;
+    // And the empty space counted for each spot the next cell can take, of
+    // the points it is offered and the turns it may have, instead of for a
+    // band of its longer side anywhere (see keepNextSpots); the next depth
+    // holds each of its points to that count before it counts itself.
+    bool pruneByNextSpots_ = true;
     // Whether a size pass on threads that ends at the first layout in search
     // order tells that layout's branch to the final search at its size
     // (which then resumes there), or only the sub-tree the layout lies in,
@@ -342,7 +347,8 @@ private:
         const uint8_t* sidesUpTo = nullptr;
         int32_t longest = 0;
         int32_t operator()(int32_t limit, int32_t n) const {
-            return limit >= longest ? all[n] : tables[at[sidesUpTo[std::max(limit, 0)]] + size_t(n)];
+            return limit >= longest ? all[n]
+                                    : tables[at[sidesUpTo[std::max(limit, 0)]] + size_t(n)];
         }
     };
     FillsWithin fillsWithin(bool across, size_t from) const;
@@ -455,6 +461,88 @@ private:
         int32_t start, size;
         int64_t dead;
     };
+    // Where cell k + 1 may go, for the counts of wastedSpace (see
+    // keepNextSpots): at a line of the grid of cells 0 to k across and one
+    // down, in each turn it may take, with its size there; by turn, the
+    // grid's columns it spans from each line down; the counts' totals with
+    // every gain added and, where they leave too little room, the gains
+    // summed along the lines, capped at the cell's width (height) in each
+    // turn; and the first spot the count across left.
+    struct NextSpots {
+        struct Sums {
+            int64_t density[64];
+            int64_t sums[65];
+        };
+        static void sum(const GridLines& lines, const int64_t* gains, size_t n, int64_t cap,
+                        Sums& into);
+        // What a window from lines[first] to end takes of the summed gains,
+        // with lines[last] the first line at or past end.
+        static int64_t window(const GridLines& lines, const Sums& of, size_t first, size_t last,
+                              int64_t end);
+        // Whether the turns and sizes below are worked out.
+        bool located = false;
+        int32_t w[2], h[2];
+        size_t turns = 0;
+        int32_t maxRight = 0, maxBottom = 0;
+        uint32_t columnsReady = 0, downReady = 0, acrossReady = 0;
+        // By turn and the line down a spot starts at: the first line at or
+        // past its right edge, and the columns between.
+        uint8_t endColumn[2][66];
+        uint64_t spans[2][66];
+        int64_t acrossInside = 0, acrossAnywhere = 0, downInside = 0, downAnywhere = 0;
+        // The counts themselves, with cell k + 1 among the cells filling
+        // every line: what every spot leaves at least, kept where a count
+        // was not summed by spots (the totals with every gain added are more
+        // than a spot may leave, so they cannot stand for it below).
+        int64_t acrossPlain = 0, downPlain = 0;
+        int64_t anywhereSlack = 0;
+        bool acrossSummed = false, downSummed = false;
+        // Whether the totals anywhere leave too little room.
+        bool acrossAnywhereSummed = false, downAnywhereSummed = false;
+        Sums acrossIn[2], acrossAny[2], downIn[2], downAny[2];
+        int64_t acrossGainInside[64], acrossGainAnywhere[64];
+        const int64_t* downGainInside = nullptr;
+        const int64_t* downGainAnywhere = nullptr;
+        size_t first = 0;
+    };
+    NextSpots nextSpots_;
+    // For the depth below a branch that both counts let through, what each
+    // count leaves empty within the extent at each spot of the next cell:
+    // by turn, at each line of the grid of cells 0 to k across (the count
+    // across) and down (the count down); the most there is where the count
+    // alone leaves too little room anywhere.
+    struct SpotNeeds {
+        bool ready = false;
+        // Whether every spot has the same, the most below.
+        bool same = false;
+        size_t turns = 0;
+        int32_t w0 = 0, h0 = 0;
+        int64_t across[2][66], down[2][66];
+        // By turn, the most of them.
+        int64_t most[2];
+        // Whether at p, for the cell c there, either count leaves more
+        // empty than slack; grid is that of cells 0 to k.
+        bool exceed(const Grid& grid, const CandidatePoint& p, const ArrangeCell& c,
+                    int64_t slack) const;
+    };
+    std::vector<SpotNeeds> spotNeedsAt_;
+    void keepSpotNeeds(int k);
+    // Whether the count across, with the gains of its lines (what each
+    // takes back with cell k + 1 among the cells filling it) and its totals
+    // with every gain added, leaves room at some spot.
+    bool keepNextSpots(int k, int32_t maxRight, int32_t maxBottom, const int64_t* gainInside,
+                       const int64_t* gainAnywhere, int64_t insideWithout, int64_t anywhereWithout,
+                       int64_t insideSlack, int64_t anywhereSlack);
+    // Whether the count down, as the count across, leaves room at one of
+    // the same spots.
+    bool nextSpotHolds(int k, const int64_t* gainInside, const int64_t* gainAnywhere,
+                       int64_t insideWithout, int64_t anywhereWithout, int64_t insideSlack,
+                       int64_t anywhereSlack);
+    // The first spot from the first one left on where the counts so far
+    // (across; down as well) leave room.
+    bool nextSpot(int k, bool down);
+    // Works out the spots' turns and sizes, once a count needs them.
+    void locateSpots(int k);
     // Across (0) and down (1), with the empty space of the closed stretches
     // within the extent.
     std::vector<OpenStretch> openStretches_[2];

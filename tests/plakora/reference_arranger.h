@@ -24,6 +24,7 @@ public:
         pruneByReach_ = false;
         pruneSquareTurns_ = false;
         pruneByCrossing_ = false;
+        pruneByNextSpots_ = false;
     }
 };
 
