@@ -232,19 +232,23 @@ int64_t mostInWindow(const int32_t* lines, const int64_t* density, size_t n, int
     if (length >= int64_t{lines[n]} - lines[0]) {
         return upTo[n];
     }
-    // The quantity before y, for y within the lines.
-    const auto before = [&](int64_t y) {
-        size_t i = static_cast<size_t>(std::upper_bound(lines, lines + n + 1, y) - lines);
-        i = std::min(i, n) - 1;
-        return upTo[i] + density[i] * (y - lines[i]);
+    // The quantity before y, for y within the lines, from the stretch at
+    // that holds it or one before: the windows' far ends only move on as
+    // their lines do, so each finds its stretch from where the last one did.
+    const auto before = [&](size_t& at, int64_t y) {
+        while (at + 1 < n && lines[at + 1] <= y) {
+            ++at;
+        }
+        return upTo[at] + density[at] * (y - lines[at]);
     };
     int64_t most = 0;
+    size_t ahead = 0, behind = 0;
     for (size_t i = 0; i <= n; ++i) {
         if (lines[i] + length <= lines[n]) {
-            most = std::max(most, before(lines[i] + length) - upTo[i]);
+            most = std::max(most, before(ahead, lines[i] + length) - upTo[i]);
         }
         if (lines[i] - length >= lines[0]) {
-            most = std::max(most, upTo[i] - before(lines[i] - length));
+            most = std::max(most, upTo[i] - before(behind, lines[i] - length));
         }
     }
     return most;
