@@ -144,6 +144,7 @@ void AutoArranger::prepareSearch() {
     // Cells of one shape (in a turn the search may give them) are bound by
     // the order the search places them in.
     sharesShape_.assign(n, 0);
+    laterPlace_.assign(n, LaterPlace{});
     repeatedShapes_ = false;
     for (size_t j = 0; j < n; ++j) {
         for (size_t q = 0; q < n; ++q) {
@@ -1751,12 +1752,30 @@ bool AutoArranger::nextSpotHolds(int k, const int64_t* gainInside, const int64_t
 }
 
 bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
-                                 int64_t costCap) const {
+                                 int64_t costCap) {
     const size_t columns = gridXs_.size() - 1;
     const size_t rows = gridYs_.size() - 1;
+    // A place found for a cell before, in a shape it may take, that lies in
+    // the area within the cost cap and meets none of cells 0..k: moved left
+    // and then up as far as it stays free, it lies at grid lines (each move
+    // ends at 0 or at an edge of a placed cell) and still passes every test
+    // below, so the search below would find a place for the cell. Only where
+    // the cells of one shape keep an order can a place before it be barred.
+    const ArrangeCell& placedCell = cells_[static_cast<size_t>(k)];
+    const auto holdsAt = [&](const ArrangeCell& c, const LaterPlace& at) {
+        const bool shape = (at.width == c.width() && at.height == c.height()) ||
+                           (allowRotation_ && at.width == c.height() && at.height == c.width());
+        const int32_t right = at.x + at.width;
+        const int32_t bottom = at.y + at.height;
+        return shape && !repeatedShapes_ && right <= areaWidth_ && bottom <= areaHeight_ &&
+               int64_t{std::max(maxRight, right)} + std::max(maxBottom, bottom) <= costCap &&
+               !intersects(at.x, at.y, right, bottom, placedCell) &&
+               !overlapsPlaced(at.x, at.y, right, bottom, static_cast<size_t>(k));
+    };
     for (const size_t j : mustFit_[static_cast<size_t>(k) + 1]) {
         const ArrangeCell& c = cells_[j];
-        bool fits = false;
+        LaterPlace& found = laterPlace_[j];
+        bool fits = found.width > 0 && found.height > 0 && holdsAt(c, found);
         for (int turn = 0; turn < (allowRotation_ ? 2 : 1) && !fits; ++turn) {
             const int32_t w = turn ? c.height() : c.width();
             const int32_t h = turn ? c.width() : c.height();
@@ -1806,6 +1825,7 @@ bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
                     const uint64_t blocked = band & bitsFrom(col, end);
                     if (blocked == 0) {
                         fits = true;
+                        found = {x, y, w, h};
                         break;
                     }
                     // A cell starting before the first taken box reaches

@@ -301,7 +301,14 @@ private:
     Waste wastedSpace(int k, int32_t maxRight, int32_t maxBottom, int64_t room);
     // Whether every cell after k fits somewhere beside cells 0..k, as the
     // grid of the last wastedSpace has them, at a cost within costCap.
-    bool laterCellsFit(int k, int32_t maxRight, int32_t maxBottom, int64_t costCap) const;
+    bool laterCellsFit(int k, int32_t maxRight, int32_t maxBottom, int64_t costCap);
+    // By cell, the place laterCellsFit last found for it (its corner and
+    // its width and height there; 0 wide: none), which mostly holds in the
+    // branches near that one as well.
+    struct LaterPlace {
+        int32_t x = 0, y = 0, width = 0, height = 0;
+    };
+    std::vector<LaterPlace> laterPlace_;
     // For the cells from each index on, the longest stretch not over n that
     // a row (across) or a column (down) of some of them fills exactly.
     int32_t filledAcross(size_t from, int32_t n) const;
