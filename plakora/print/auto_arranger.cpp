@@ -144,7 +144,7 @@ void AutoArranger::prepareSearch() {
     // Cells of one shape (in a turn the search may give them) are bound by
     // the order the search places them in.
     sharesShape_.assign(n, 0);
-    laterPlace_.assign(n, LaterPlace{});
+    laterPlace_.assign(n, {});
     repeatedShapes_ = false;
     for (size_t j = 0; j < n; ++j) {
         for (size_t q = 0; q < n; ++q) {
@@ -1774,8 +1774,14 @@ bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
     };
     for (const size_t j : mustFit_[static_cast<size_t>(k) + 1]) {
         const ArrangeCell& c = cells_[j];
-        LaterPlace& found = laterPlace_[j];
-        bool fits = found.width > 0 && found.height > 0 && holdsAt(c, found);
+        std::array<LaterPlace, 2>& found = laterPlace_[j];
+        bool fits = false;
+        for (const LaterPlace& at : found) {
+            if (at.width > 0 && at.height > 0 && holdsAt(c, at)) {
+                fits = true;
+                break;
+            }
+        }
         for (int turn = 0; turn < (allowRotation_ ? 2 : 1) && !fits; ++turn) {
             const int32_t w = turn ? c.height() : c.width();
             const int32_t h = turn ? c.width() : c.height();
@@ -1825,7 +1831,8 @@ bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
                     const uint64_t blocked = band & bitsFrom(col, end);
                     if (blocked == 0) {
                         fits = true;
-                        found = {x, y, w, h};
+                        found[1] = found[0];
+                        found[0] = {x, y, w, h};
                         break;
                     }
                     // A cell starting before the first taken box reaches

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
@@ -302,13 +303,13 @@ private:
     // Whether every cell after k fits somewhere beside cells 0..k, as the
     // grid of the last wastedSpace has them, at a cost within costCap.
     bool laterCellsFit(int k, int32_t maxRight, int32_t maxBottom, int64_t costCap);
-    // By cell, the place laterCellsFit last found for it (its corner and
-    // its width and height there; 0 wide: none), which mostly holds in the
-    // branches near that one as well.
+    // By cell, the places laterCellsFit last found for it (their corners
+    // and the cell's width and height there; 0 wide: none), the last first,
+    // which mostly hold in the branches near those as well.
     struct LaterPlace {
         int32_t x = 0, y = 0, width = 0, height = 0;
     };
-    std::vector<LaterPlace> laterPlace_;
+    std::vector<std::array<LaterPlace, 2>> laterPlace_;
     // For the cells from each index on, the longest stretch not over n that
     // a row (across) or a column (down) of some of them fills exactly.
     int32_t filledAcross(size_t from, int32_t n) const;
