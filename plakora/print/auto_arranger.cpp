@@ -1471,8 +1471,15 @@ bool AutoArranger::nextSpot(int k, bool down) {
     const bool mayRepeat = sharesShape_[placed] != 0;
     // Spots are numbered by turn, then the grid line of their top (the last
     // line, the area's edge, starts none).
+    const uint64_t allColumns = bitsFrom(0, columns);
     for (size_t t = spots.first / rows; t < spots.turns; ++t) {
         const int32_t w = spots.w[t], h = spots.h[t];
+        // The room of an extent that holds the cell, at x = 0 and further
+        // right, where the cell reaches past the others; worked out again
+        // only where the spot's bottom edge moves the extent's.
+        const int32_t leastRight = std::max({maxRight, w, restWidth_[placed + 1]});
+        int32_t roomBottom = -1;
+        int64_t topRoom = 0;
         // The first grid line at or below the spot's bottom edge, which
         // moves down with it.
         size_t r1 = 0;
@@ -1506,11 +1513,11 @@ bool AutoArranger::nextSpot(int k, bool down) {
                 }
                 inside -= NextSpots::window(gridYs_, spots.acrossIn[t], r0, r1, bottom);
             }
-            // The room of an extent that holds the cell, at x = 0 and further
-            // right, where the cell reaches past the others.
-            const int32_t leastRight = std::max({maxRight, w, restWidth_[placed + 1]});
             const int32_t leastBottom = std::max(extentBottom, restHeight_[placed + 1]);
-            const int64_t topRoom = largestExtent(leastRight, leastBottom, costCap_);
+            if (leastBottom != roomBottom) {
+                roomBottom = leastBottom;
+                topRoom = largestExtent(leastRight, leastBottom, costCap_);
+            }
             if (topRoom < totalCellArea_ || inside > topRoom - totalCellArea_) {
                 continue;
             }
@@ -1537,12 +1544,18 @@ bool AutoArranger::nextSpot(int k, bool down) {
                     spots.spans[t][c0] = bitsFrom(c0, c1);
                 }
             }
-            for (size_t c0 = 0; c0 < columns; ++c0) {
+            // Only a column free in every row of the band starts a spot that
+            // overlaps no placed cell, and a spot that starts before the first
+            // taken box its span meets spans that box too.
+            for (uint64_t open = ~band & allColumns; open != 0;) {
+                const size_t c0 = static_cast<size_t>(std::countr_zero(open));
+                open &= open - 1;
                 const int32_t x = gridXs_[c0];
                 if (x + w > areaWidth_) {
                     break; // so do all further right
                 }
-                if ((band & spots.spans[t][c0]) != 0) {
+                if (const uint64_t blocked = band & spots.spans[t][c0]; blocked != 0) {
+                    open &= ~bitsFrom(0, static_cast<size_t>(std::countr_zero(blocked)) + 1);
                     continue;
                 }
                 const int64_t room =
