@@ -1368,7 +1368,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     // The last cell is placed without counts, so nothing is kept for it.
     if (pruneByNextSpots_ && placed + 1 < cells_.size()) {
         nextSpots_.downPlain = insideDown;
-        keepSpotNeeds(k);
+        keepSpotNeeds(k, gainInside.data(), gainAnywhere.data());
     }
     return Waste::bearable;
 }
@@ -1443,7 +1443,7 @@ bool AutoArranger::keepNextSpots(int k, int32_t maxRight, int32_t maxBottom,
         std::copy_n(gainAnywhere, rows, spots.acrossGainAnywhere);
     }
     locateSpots(k);
-    return nextSpot(k, false);
+    return nextSpot(k, nullptr, nullptr);
 }
 
 void AutoArranger::locateSpots(int k) {
@@ -1462,7 +1462,9 @@ void AutoArranger::locateSpots(int k) {
     spots.located = true;
 }
 
-bool AutoArranger::nextSpot(int k, bool down) {
+bool AutoArranger::nextSpot(int k, const int64_t* gainInside, const int64_t* gainAnywhere) {
+    // The count down, with its gains, once it is there.
+    const bool down = gainInside != nullptr;
     const size_t placed = static_cast<size_t>(k) + 1;
     NextSpots& spots = nextSpots_;
     const size_t columns = gridXs_.size() - 1;
@@ -1567,11 +1569,11 @@ bool AutoArranger::nextSpot(int k, bool down) {
                     if (!(spots.downReady >> t & 1)) {
                         spots.downReady |= 1u << t;
                         if (spots.downSummed) {
-                            NextSpots::sum(gridXs_, spots.downGainInside, columns, h,
+                            NextSpots::sum(gridXs_, gainInside, columns, h,
                                            spots.downIn[t]);
                         }
                         if (spots.downAnywhereSummed) {
-                            NextSpots::sum(gridXs_, spots.downGainAnywhere, columns, h,
+                            NextSpots::sum(gridXs_, gainAnywhere, columns, h,
                                            spots.downAny[t]);
                         }
                     }
@@ -1606,7 +1608,7 @@ bool AutoArranger::nextSpot(int k, bool down) {
     return false;
 }
 
-void AutoArranger::keepSpotNeeds(int k) {
+void AutoArranger::keepSpotNeeds(int k, const int64_t* gainInside, const int64_t* gainAnywhere) {
     // Both counts leave room at some spot; where cell k + 1 goes, the depth
     // below holds what each count leaves empty at its spot against the room
     // an extent holding it there has, before it counts (see keepNextSpots).
@@ -1679,9 +1681,9 @@ void AutoArranger::keepSpotNeeds(int k) {
         }
         if (spots.downSummed && !(spots.downReady >> t & 1)) {
             spots.downReady |= 1u << t;
-            NextSpots::sum(gridXs_, spots.downGainInside, columns, h, spots.downIn[t]);
+            NextSpots::sum(gridXs_, gainInside, columns, h, spots.downIn[t]);
             if (spots.downAnywhereSummed) {
-                NextSpots::sum(gridXs_, spots.downGainAnywhere, columns, h, spots.downAny[t]);
+                NextSpots::sum(gridXs_, gainAnywhere, columns, h, spots.downAny[t]);
             }
         }
         size_t c1 = 0;
@@ -1750,8 +1752,6 @@ bool AutoArranger::nextSpotHolds(int k, const int64_t* gainInside, const int64_t
     spots.downAnywhere = anywhereWithout;
     spots.downSummed = !(insideWithout <= insideSlack && anywhereWithout <= anywhereSlack);
     spots.downAnywhereSummed = anywhereWithout > anywhereSlack;
-    spots.downGainInside = gainInside;
-    spots.downGainAnywhere = gainAnywhere;
     // Where neither count leaves too little room with every gain added, the
     // spots are not looked for: that some cell after k has a place at all
     // laterCellsFit has found already.
@@ -1761,7 +1761,7 @@ bool AutoArranger::nextSpotHolds(int k, const int64_t* gainInside, const int64_t
     if (!spots.located) {
         locateSpots(k);
     }
-    return nextSpot(k, true);
+    return nextSpot(k, gainInside, gainAnywhere);
 }
 
 bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,

@@ -509,8 +509,6 @@ private:
         bool acrossAnywhereSummed = false, downAnywhereSummed = false;
         Sums acrossIn[2], acrossAny[2], downIn[2], downAny[2];
         int64_t acrossGainInside[64], acrossGainAnywhere[64];
-        const int64_t* downGainInside = nullptr;
-        const int64_t* downGainAnywhere = nullptr;
         size_t first = 0;
     };
     NextSpots nextSpots_;
@@ -534,7 +532,8 @@ private:
                     int64_t slack) const;
     };
     std::vector<SpotNeeds> spotNeedsAt_;
-    void keepSpotNeeds(int k);
+    // With the gains of the count down.
+    void keepSpotNeeds(int k, const int64_t* gainInside, const int64_t* gainAnywhere);
     // Whether the count across, with the gains of its lines (what each
     // takes back with cell k + 1 among the cells filling it) and its totals
     // with every gain added, leaves room at some spot.
@@ -547,8 +546,9 @@ private:
                        int64_t insideWithout, int64_t anywhereWithout, int64_t insideSlack,
                        int64_t anywhereSlack);
     // The first spot from the first one left on where the counts so far
-    // (across; down as well) leave room.
-    bool nextSpot(int k, bool down);
+    // leave room: across, and down as well where the gains of the count
+    // down are given.
+    bool nextSpot(int k, const int64_t* gainInside, const int64_t* gainAnywhere);
     // Works out the spots' turns and sizes, once a count needs them.
     void locateSpots(int k);
     // Across (0) and down (1), with the empty space of the closed stretches
