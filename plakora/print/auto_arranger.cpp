@@ -1652,33 +1652,6 @@ void AutoArranger::keepSpotNeeds(int k, const int64_t* gainInside, const int64_t
                 NextSpots::sum(gridYs_, spots.acrossGainAnywhere, rows, w, spots.acrossAny[t]);
             }
         }
-        // By the grid line of the spot's top, the last one (the area's edge)
-        // taking none.
-        size_t r1 = 0;
-        for (size_t r0 = 0; r0 <= rows; ++r0) {
-            const int32_t bottom = gridYs_[r0] + h;
-            int64_t& need = needs.across[t][r0];
-            if (bottom > areaHeight_) {
-                need = never;
-            } else if (!spots.acrossSummed) {
-                need = spots.acrossPlain;
-            } else {
-                r1 = std::max(r1, r0 + 1);
-                while (gridYs_[r1] < bottom) {
-                    ++r1;
-                }
-                if (spots.acrossAnywhereSummed &&
-                    spots.acrossAnywhere -
-                            NextSpots::window(gridYs_, spots.acrossAny[t], r0, r1, bottom) >
-                        spots.anywhereSlack) {
-                    need = never;
-                } else {
-                    need = spots.acrossInside -
-                           NextSpots::window(gridYs_, spots.acrossIn[t], r0, r1, bottom);
-                }
-            }
-            most = std::max(most, need);
-        }
         if (spots.downSummed && !(spots.downReady >> t & 1)) {
             spots.downReady |= 1u << t;
             NextSpots::sum(gridXs_, gainInside, columns, h, spots.downIn[t]);
@@ -1686,31 +1659,42 @@ void AutoArranger::keepSpotNeeds(int k, const int64_t* gainInside, const int64_t
                 NextSpots::sum(gridXs_, gainAnywhere, columns, h, spots.downAny[t]);
             }
         }
-        size_t c1 = 0;
-        for (size_t c0 = 0; c0 <= columns; ++c0) {
-            const int32_t right = gridXs_[c0] + w;
-            int64_t& need = needs.down[t][c0];
-            if (right > areaWidth_) {
-                need = never;
-            } else if (!spots.downSummed) {
-                need = spots.downPlain;
-            } else {
-                c1 = std::max(c1, c0 + 1);
-                while (gridXs_[c1] < right) {
-                    ++c1;
-                }
-                if (spots.downAnywhereSummed &&
-                    spots.downAnywhere -
-                            NextSpots::window(gridXs_, spots.downAny[t], c0, c1, right) >
-                        spots.anywhereSlack) {
+        // By the grid line of the spot's top (across) or left edge (down),
+        // the last one (the area's edge) taking none.
+        const auto along = [&](const GridLines& lines, size_t n, int32_t size, int32_t edge,
+                               bool summed, bool anywhereSummed, int64_t plain, int64_t inside,
+                               int64_t anywhere, const NextSpots::Sums& in,
+                               const NextSpots::Sums& any, int64_t* into) {
+            size_t last = 0;
+            for (size_t first = 0; first <= n; ++first) {
+                const int32_t end = lines[first] + size;
+                int64_t& need = into[first];
+                if (end > edge) {
                     need = never;
+                } else if (!summed) {
+                    need = plain;
                 } else {
-                    need = spots.downInside -
-                           NextSpots::window(gridXs_, spots.downIn[t], c0, c1, right);
+                    last = std::max(last, first + 1);
+                    while (lines[last] < end) {
+                        ++last;
+                    }
+                    if (anywhereSummed &&
+                        anywhere - NextSpots::window(lines, any, first, last, end) >
+                            spots.anywhereSlack) {
+                        need = never;
+                    } else {
+                        need = inside - NextSpots::window(lines, in, first, last, end);
+                    }
                 }
+                most = std::max(most, need);
             }
-            most = std::max(most, need);
-        }
+        };
+        along(gridYs_, rows, h, areaHeight_, spots.acrossSummed, spots.acrossAnywhereSummed,
+              spots.acrossPlain, spots.acrossInside, spots.acrossAnywhere, spots.acrossIn[t],
+              spots.acrossAny[t], needs.across[t]);
+        along(gridXs_, columns, w, areaWidth_, spots.downSummed, spots.downAnywhereSummed,
+              spots.downPlain, spots.downInside, spots.downAnywhere, spots.downIn[t],
+              spots.downAny[t], needs.down[t]);
     }
 }
 
