@@ -527,6 +527,19 @@ AutoArranger::FillsWithin AutoArranger::fillsWithin(bool across, size_t from) co
     return view;
 }
 
+AutoArranger::StretchFills AutoArranger::stretchFills(bool across, size_t from) const {
+    StretchFills fills;
+    fills.bounded = boundedCounts();
+    if (fills.bounded) {
+        fills.within = fillsWithin(across, from);
+    }
+    const int32_t* all = across ? fillAcrossAt_ : fillDownAt_;
+    if (all) {
+        fills.all = &all[from * (size_t(across ? areaWidth_ : areaHeight_) + 1)];
+    }
+    return fills;
+}
+
 inline int32_t AutoArranger::filledDown(size_t from, int32_t n) const {
     if (!fillDownAt_) {
         return n;
@@ -843,7 +856,6 @@ void AutoArranger::forgetDead(Grid& grid) {
 }
 
 void AutoArranger::countRows(Grid& grid, size_t from, bool summed) const {
-    const bool bounded = boundedCounts();
     // The lines of one direction: each line's taken boxes, the grid lines
     // along it and across it, its empty boxes, the kept limits and fills of
     // its stretches (line i's from i * boxes on), what the later cells fill of a
@@ -869,32 +881,24 @@ void AutoArranger::countRows(Grid& grid, size_t from, bool summed) const {
                 } else {
                     line = countLine(taken[i] | ~allBoxes, along.data(), boxes, dead[i],
                                      &limits[i * boxes], fits, &fills[i * boxes]);
+                    sums[i] = {line.length, line.fill, line.closedLength, line.closedFill};
                 }
                 const auto [empty, closed] = line.empty(filled);
                 const int64_t size = across[i + 1] - across[i];
-                sums[i] = {line.length, line.fill, line.closedLength, line.closedFill};
                 emptyAlong[i] = empty;
                 emptyClosed[i] = closed;
                 alongTotal += empty * size;
                 closedTotal += closed * size;
             }
         };
-    const FillsWithin acrossWithin = bounded ? fillsWithin(true, from) : FillsWithin{};
-    countLines(
-        grid.rows, grid.xs, grid.ys, grid.deadRows, grid.tallAt, grid.fillAt,
-        [&](int32_t limit, int32_t n) {
-            return bounded ? acrossWithin(limit, n) : filledAcross(from, n);
-        },
-        [this, from](int32_t n) { return filledAcross(from, n); }, grid.emptyAlong,
-        grid.emptyClosed, grid.sums, grid.emptyAlongTotal, grid.emptyClosedTotal);
-    const FillsWithin downWithin = bounded ? fillsWithin(false, from) : FillsWithin{};
-    countLines(
-        grid.columns, grid.ys, grid.xs, grid.deadColumns, grid.wideAt, grid.fillDownAt,
-        [&](int32_t limit, int32_t n) {
-            return bounded ? downWithin(limit, n) : filledDown(from, n);
-        },
-        [this, from](int32_t n) { return filledDown(from, n); }, grid.emptyDown,
-        grid.emptyDownClosed, grid.columnSums, grid.emptyDownTotal, grid.emptyDownClosedTotal);
+    countLines(grid.rows, grid.xs, grid.ys, grid.deadRows, grid.tallAt, grid.fillAt,
+               stretchFills(true, from), [this, from](int32_t n) { return filledAcross(from, n); },
+               grid.emptyAlong, grid.emptyClosed, grid.sums, grid.emptyAlongTotal,
+               grid.emptyClosedTotal);
+    countLines(grid.columns, grid.ys, grid.xs, grid.deadColumns, grid.wideAt, grid.fillDownAt,
+               stretchFills(false, from), [this, from](int32_t n) { return filledDown(from, n); },
+               grid.emptyDown, grid.emptyDownClosed, grid.columnSums, grid.emptyDownTotal,
+               grid.emptyDownClosedTotal);
 }
 
 AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t maxBottom,
@@ -929,7 +933,9 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         // The column and the row of the cell's top left corner.
         const size_t leftColumn = boxOf(before.xs.data(), columns, cell.left);
         const size_t topRow = boxOf(before.ys.data(), rows, cell.top);
-        // The stretches' fills as countRows has them.
+        // The stretches' fills as countRows has them (stretchFills), written
+        // out here: this count runs for most branches, and measured slower
+        // through that helper.
         const bool bounded = boundedCounts();
         const int32_t* filledAcrossFrom =
             fillAcrossAt_ ? &fillAcrossAt_[placed * (size_t(areaWidth_) + 1)] : nullptr;
@@ -1055,8 +1061,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     // those runs of the stretch's boxes it can cover, and no wider than the
     // widest. Only the cells that have a turn that small can cross there.
     // Written for the free boxes before they are read.
-    const bool bounded =
-        pruneByCrossing_ && boundedFills_ && boundedFills_->acrossTables && fillAcrossAt_;
+    const bool bounded = boundedCounts();
     FillsWithin within0, within1;
     if (bounded) {
         within0 = fillsWithin(true, placed);

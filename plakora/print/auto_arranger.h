@@ -360,6 +360,19 @@ private:
         }
     };
     FillsWithin fillsWithin(bool across, size_t from) const;
+    // What the cells from one index on fill of a stretch n long across
+    // (down) that no cell larger than limit crosses, as the quick counts
+    // take it: from the bounded tables where the counts use them, else of
+    // all those cells (all; without tables, n).
+    struct StretchFills {
+        FillsWithin within;
+        const int32_t* all = nullptr;
+        bool bounded = false;
+        int64_t operator()(int32_t limit, int64_t n) const {
+            return bounded ? within(limit, static_cast<int32_t>(n)) : (all ? int64_t{all[n]} : n);
+        }
+    };
+    StretchFills stretchFills(bool across, size_t from) const;
     // Working memory of wastedSpace: the grid lines of the placed cells, and
     // by row (column) the bits of the boxes they take.
     // The grids have at most 64 lines (wastedSpace works on up to 31
