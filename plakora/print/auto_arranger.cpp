@@ -758,15 +758,18 @@ RowEmpty countLine(uint64_t taken, const int32_t* lines, size_t boxes, uint64_t 
     return line;
 }
 
-// The box of a grid's lines[0..boxes] that holds v (within them): as many
-// as the lines at or before v, less one. Counted without branches, which
-// costs less than a binary search over so few lines.
+// The box of a grid's lines[0..boxes] that holds v (within them): the last
+// line at or before v, lines[0] being so. Found by halving the lines the
+// box may start at, each step a conditional move on one line: fewer steps,
+// and a shorter wait for the box, than counting all the lines.
 inline size_t boxOf(const int32_t* lines, size_t boxes, int32_t v) {
-    uint32_t atOrBefore = 0;
-    for (size_t i = 0; i <= boxes; ++i) {
-        atOrBefore += lines[i] <= v ? 1 : 0;
+    size_t at = 0;
+    for (size_t n = boxes + 1; n > 1;) {
+        const size_t half = n / 2;
+        at = lines[at + half] <= v ? at + half : at;
+        n -= half;
     }
-    return atOrBefore - 1;
+    return at;
 }
 
 // The quick count of the lines of boxes a cell lies across, as it cuts the free
@@ -792,31 +795,34 @@ cutLines(const uint64_t* bits, const int32_t* lines, size_t boxes, const int32_t
          const int32_t* filledUpTo, int32_t lo, size_t loBox, int32_t hi, int32_t crossLo,
          size_t firstLine, int32_t crossHi, int64_t* cutAlong, int64_t* cutClosed) {
     const auto filled = [filledUpTo](int64_t n) { return filledUpTo ? int64_t{filledUpTo[n]} : n; };
-    const uint64_t allBoxes = bitsFrom(0, boxes);
+    // The bits past the last box count as taken, so every line's stretch
+    // ends at a taken bit, at the last line at most (boxes < 64).
+    const uint64_t pastBoxes = ~bitsFrom(0, boxes);
     const uint64_t beforeLo = (uint64_t{1} << loBox) - 1;
-    const size_t hiBox = boxOf(lines, boxes, hi);
-    const uint64_t pastHi = hiBox >= 63 ? 0 : ~uint64_t{0} << (hiBox + 1);
-    const int64_t loCut = lo - lines[loBox];
-    const int64_t hiCut = hiBox < boxes ? hi - lines[hiBox] : 0;
     int64_t alongChange = 0, closedChange = 0;
     for (size_t i = firstLine; i < crossBoxes && cross[i] < crossHi; ++i) {
-        const uint64_t taken = bits[i] | ~allBoxes;
-        const uint64_t takenBefore = taken & beforeLo;
+        const uint64_t taken = bits[i] | pastBoxes;
+        // The stretch starts past the last taken box before lo's (0 if
+        // none; loBox < 63, so the shift keeps every bit) and ends at the
+        // first taken box from lo's on (there is one: see pastBoxes).
         const size_t start =
-            takenBefore ? 64 - static_cast<size_t>(std::countl_zero(takenBefore)) : 0;
-        const size_t end = static_cast<size_t>(std::countr_zero(taken >> loBox)) + loBox;
+            63 - static_cast<size_t>(std::countl_zero((taken & beforeLo) << 1 | 1));
+        const size_t end = static_cast<size_t>(__builtin_ctzll(taken >> loBox)) + loBox;
         const int64_t from = lines[start];
-        const int64_t to = lines[std::min(end, boxes)];
+        const int64_t to = lines[end];
         const int64_t stretch = to - from, first = lo - from, second = to - hi;
         // The empty parts of the stretch's parts before and after the cell.
+        // Few stretches have empty boxes, so the box of hi is found for
+        // those alone.
         const uint64_t empty = dead[i] & bitsFrom(start, end);
         int64_t emptyFirst = 0, emptySecond = 0;
-        if (empty != 0) {
-            emptyFirst = boxesLength(empty & beforeLo, lines) + (empty >> loBox & 1 ? loCut : 0);
+        if (empty != 0) [[unlikely]] {
+            const size_t hiBox = boxOf(lines, boxes, hi);
+            const uint64_t pastHi = hiBox >= 63 ? 0 : ~uint64_t{0} << (hiBox + 1);
+            emptyFirst = boxesLength(empty & beforeLo, lines) +
+                         (empty >> loBox & 1 ? lo - lines[loBox] : 0);
             emptySecond = boxesLength(empty & pastHi, lines) +
-                          (hiBox < boxes && (empty >> hiBox & 1)
-                               ? lines[hiBox + 1] - lines[hiBox] - hiCut
-                               : 0);
+                          (hiBox < boxes && (empty >> hiBox & 1) ? lines[hiBox + 1] - hi : 0);
         }
         const int32_t limit = limits[i * boxes + start];
         const int64_t fillStretch = fills[i * boxes + start];
@@ -825,12 +831,13 @@ cutLines(const uint64_t* bits, const int32_t* lines, size_t boxes, const int32_t
         const Sums& line = sums[i];
         const int64_t length = line.length - stretch + first + second;
         const int64_t fill = line.fill - fillStretch + fillFirst + fillSecond;
-        int64_t closedLength = line.closedLength + first;
-        int64_t closedFill = line.closedFill + fillFirst;
-        if (end < boxes) {
-            closedLength += second - stretch;
-            closedFill += fillSecond - fillStretch;
-        }
+        // A stretch ended by a cell is closed, and so are both its parts;
+        // one that runs to the last line leaves only the part before the
+        // cell closed. Taken without a branch, as either is common.
+        const int64_t closedRest = end < boxes ? -1 : 0;
+        const int64_t closedLength = line.closedLength + first + ((second - stretch) & closedRest);
+        const int64_t closedFill =
+            line.closedFill + fillFirst + ((fillSecond - fillStretch) & closedRest);
         cutAlong[i] = length - std::min(fill, filled(length));
         cutClosed[i] = closedLength - std::min(closedFill, filled(closedLength));
         const int64_t spanned = std::min(cross[i + 1], crossHi) - std::max(cross[i], crossLo);
@@ -939,17 +946,10 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         const bool bounded = boundedCounts();
         const int32_t* filledAcrossFrom =
             fillAcrossAt_ ? &fillAcrossAt_[placed * (size_t(areaWidth_) + 1)] : nullptr;
-        const int32_t* filledDownFrom =
-            fillDownAt_ ? &fillDownAt_[placed * (size_t(areaHeight_) + 1)] : nullptr;
         const FillsWithin acrossWithin = bounded ? fillsWithin(true, placed) : FillsWithin{};
-        const FillsWithin downWithin = bounded ? fillsWithin(false, placed) : FillsWithin{};
         const auto fitsAcross = [&](int32_t limit, int64_t n) -> int64_t {
             return bounded ? acrossWithin(limit, static_cast<int32_t>(n))
                            : (filledAcrossFrom ? filledAcrossFrom[n] : n);
-        };
-        const auto fitsDown = [&](int32_t limit, int64_t n) -> int64_t {
-            return bounded ? downWithin(limit, static_cast<int32_t>(n))
-                           : (filledDownFrom ? filledDownFrom[n] : n);
         };
         const auto [along, closed] = cutLines(
             before.rows.data(), before.xs.data(), columns, before.ys.data(), rows,
@@ -963,7 +963,15 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         }
         // The same down the columns: never more than the full count down
         // below, so it ends only branches that count would end (when the
-        // ones before it have not), and mostly for less.
+        // ones before it have not), and mostly for less. Its tables are
+        // looked up only here, as the count across ends most branches.
+        const int32_t* filledDownFrom =
+            fillDownAt_ ? &fillDownAt_[placed * (size_t(areaHeight_) + 1)] : nullptr;
+        const FillsWithin downWithin = bounded ? fillsWithin(false, placed) : FillsWithin{};
+        const auto fitsDown = [&](int32_t limit, int64_t n) -> int64_t {
+            return bounded ? downWithin(limit, static_cast<int32_t>(n))
+                           : (filledDownFrom ? filledDownFrom[n] : n);
+        };
         int64_t downAlong[64], downClosed[64];
         const auto [alongDown, closedDown] = cutLines(
             before.columns.data(), before.ys.data(), rows, before.xs.data(), columns,
