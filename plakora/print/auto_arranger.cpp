@@ -640,6 +640,15 @@ bool AutoArranger::someExtentHolds(bool across, size_t placed, int32_t maxRight,
     if (room(peak) < least) {
         return false;
     }
+    // Every cell starts at 0 or at the right edge of another, so the
+    // extent's right edge is a sum of the widths of some of the cells: only
+    // those widths are tried, the one at the peak first. Mostly that one
+    // holds, so the range about it is looked for only when it does not.
+    const std::vector<uint64_t>& reach = across ? reachAcross_ : reachDown_;
+    const auto reachable = [&reach](int64_t n) { return reach[size_t(n) / 64] >> (n % 64) & 1; };
+    if (reachable(peak) && holds(peak)) {
+        return true;
+    }
     int64_t first = lo, last = hi;
     for (int64_t b = peak; first < b;) { // the narrowest with room enough
         const int64_t m = first + (b - first) / 2;
@@ -656,14 +665,6 @@ bool AutoArranger::someExtentHolds(bool across, size_t placed, int32_t maxRight,
         } else {
             last = m - 1;
         }
-    }
-    // Every cell starts at 0 or at the right edge of another, so the
-    // extent's right edge is a sum of the widths of some of the cells: only
-    // those widths are tried, the one at the peak first.
-    const std::vector<uint64_t>& reach = across ? reachAcross_ : reachDown_;
-    const auto reachable = [&reach](int64_t n) { return reach[size_t(n) / 64] >> (n % 64) & 1; };
-    if (reachable(peak) && holds(peak)) {
-        return true;
     }
     for (size_t word = size_t(first) / 64; word <= size_t(last) / 64; ++word) {
         uint64_t bits = reach[word];
