@@ -1485,9 +1485,23 @@ bool AutoArranger::nextSpot(int k, const int64_t* gainInside, const int64_t* gai
     const size_t rows = gridYs_.size() - 1;
     const int32_t maxRight = spots.maxRight, maxBottom = spots.maxBottom;
     const bool mayRepeat = sharesShape_[placed] != 0;
+    // The room of the largest extent as largestExtent has it, with the
+    // cost cap fixed for the whole search here: R * min(cap - R, height)
+    // rises up to the larger of cap - height and cap / 2 (where it is as
+    // large as at cap / 2 + 1) and falls after it, so on a range of widths
+    // it is largest at that peak moved into the range.
+    const int64_t cap = costCap_;
+    const int64_t peak = std::max<int64_t>(cap - areaHeight_, cap / 2);
+    const auto roomOf = [&](int32_t minRight, int32_t minBottom) -> int64_t {
+        const int64_t hi = std::min<int64_t>(areaWidth_, cap - minBottom);
+        if (minRight > hi || minBottom > areaHeight_) {
+            return -1;
+        }
+        const int64_t r = std::clamp<int64_t>(peak, minRight, hi);
+        return r * std::min<int64_t>(cap - r, areaHeight_);
+    };
     // Spots are numbered by turn, then the grid line of their top (the last
     // line, the area's edge, starts none).
-    const uint64_t allColumns = bitsFrom(0, columns);
     for (size_t t = spots.first / rows; t < spots.turns; ++t) {
         const int32_t w = spots.w[t], h = spots.h[t];
         // The room of an extent that holds the cell, at x = 0 and further
@@ -1532,7 +1546,7 @@ bool AutoArranger::nextSpot(int k, const int64_t* gainInside, const int64_t* gai
             const int32_t leastBottom = std::max(extentBottom, restHeight_[placed + 1]);
             if (leastBottom != roomBottom) {
                 roomBottom = leastBottom;
-                topRoom = largestExtent(leastRight, leastBottom, costCap_);
+                topRoom = roomOf(leastRight, leastBottom);
             }
             if (topRoom < totalCellArea_ || inside > topRoom - totalCellArea_) {
                 continue;
@@ -1546,8 +1560,8 @@ bool AutoArranger::nextSpot(int k, const int64_t* gainInside, const int64_t* gai
                 spots.columnsReady |= 1u << t;
                 // The first grid line at or right of the right edge, which
                 // moves right with the cell.
-                size_t c1 = 0;
-                for (size_t c0 = 0; c0 < columns; ++c0) {
+                size_t c1 = 0, c0 = 0;
+                for (; c0 < columns; ++c0) {
                     const int32_t right = gridXs_[c0] + w;
                     if (right > areaWidth_) {
                         break; // so do all further right
@@ -1559,29 +1573,34 @@ bool AutoArranger::nextSpot(int k, const int64_t* gainInside, const int64_t* gai
                     spots.endColumn[t][c0] = static_cast<uint8_t>(c1);
                     spots.spans[t][c0] = bitsFrom(c0, c1);
                 }
+                spots.fitColumns[t] = bitsFrom(0, c0);
+            }
+            // Where the count down is there, the columns it was found to
+            // leave too little room anywhere at start no spot of the turn.
+            uint64_t starts = ~band & spots.fitColumns[t];
+            if (down && (spots.downReady >> t & 1)) {
+                starts &= ~spots.downFails[t];
             }
             // Only a column free in every row of the band starts a spot that
             // overlaps no placed cell, and a spot that starts before the first
             // taken box its span meets spans that box too.
-            for (uint64_t open = ~band & allColumns; open != 0;) {
+            for (uint64_t open = starts; open != 0;) {
                 const size_t c0 = static_cast<size_t>(std::countr_zero(open));
                 open &= open - 1;
                 const int32_t x = gridXs_[c0];
-                if (x + w > areaWidth_) {
-                    break; // so do all further right
-                }
                 if (const uint64_t blocked = band & spots.spans[t][c0]; blocked != 0) {
                     open &= ~bitsFrom(0, static_cast<size_t>(std::countr_zero(blocked)) + 1);
                     continue;
                 }
-                const int64_t room =
-                    x + w <= leastRight ? topRoom : largestExtent(x + w, leastBottom, costCap_);
+                const int64_t room = x + w <= leastRight ? topRoom : roomOf(x + w, leastBottom);
                 if (room < totalCellArea_ || inside > room - totalCellArea_) {
                     continue;
                 }
                 if (down) {
                     if (!(spots.downReady >> t & 1)) {
                         spots.downReady |= 1u << t;
+                        spots.downKnown[t] = 0;
+                        spots.downFails[t] = 0;
                         if (spots.downSummed) {
                             NextSpots::sum(gridXs_, gainInside, columns, h,
                                            spots.downIn[t]);
@@ -1591,18 +1610,25 @@ bool AutoArranger::nextSpot(int k, const int64_t* gainInside, const int64_t* gai
                                            spots.downAny[t]);
                         }
                     }
-                    int64_t insideDown = spots.downInside;
-                    if (spots.downSummed) {
-                        const size_t c1 = spots.endColumn[t][c0];
-                        if (spots.downAnywhereSummed &&
-                            spots.downAnywhere -
-                                    NextSpots::window(gridXs_, spots.downAny[t], c0, c1, x + w) >
-                                spots.anywhereSlack) {
-                            continue;
+                    // The count down's share at a column is the same for
+                    // every row, so it is worked out once per column.
+                    const uint64_t bit = uint64_t{1} << c0;
+                    if (!(spots.downKnown[t] & bit)) {
+                        spots.downKnown[t] |= bit;
+                        int64_t need = spots.downInside;
+                        if (spots.downSummed) {
+                            const size_t c1 = spots.endColumn[t][c0];
+                            if (spots.downAnywhereSummed &&
+                                spots.downAnywhere - NextSpots::window(gridXs_, spots.downAny[t],
+                                                                       c0, c1, x + w) >
+                                    spots.anywhereSlack) {
+                                spots.downFails[t] |= bit;
+                            }
+                            need -= NextSpots::window(gridXs_, spots.downIn[t], c0, c1, x + w);
                         }
-                        insideDown -= NextSpots::window(gridXs_, spots.downIn[t], c0, c1, x + w);
+                        spots.downNeed[t][c0] = need;
                     }
-                    if (insideDown > room - totalCellArea_) {
+                    if ((spots.downFails[t] & bit) || spots.downNeed[t][c0] > room - totalCellArea_) {
                         continue;
                     }
                 }
@@ -1668,6 +1694,8 @@ void AutoArranger::keepSpotNeeds(int k, const int64_t* gainInside, const int64_t
         }
         if (spots.downSummed && !(spots.downReady >> t & 1)) {
             spots.downReady |= 1u << t;
+            spots.downKnown[t] = 0;
+            spots.downFails[t] = 0;
             NextSpots::sum(gridXs_, gainInside, columns, h, spots.downIn[t]);
             if (spots.downAnywhereSummed) {
                 NextSpots::sum(gridXs_, gainAnywhere, columns, h, spots.downAny[t]);

@@ -507,9 +507,16 @@ private:
         int32_t maxRight = 0, maxBottom = 0;
         uint32_t columnsReady = 0, downReady = 0, acrossReady = 0;
         // By turn and the line down a spot starts at: the first line at or
-        // past its right edge, and the columns between.
+        // past its right edge, and the columns between; and the columns a
+        // spot of the turn fits in the area from.
         uint8_t endColumn[2][66];
         uint64_t spans[2][66];
+        uint64_t fitColumns[2];
+        // By turn, for the count down: the columns whose share is worked
+        // out, and of those the ones that leave too little room anywhere;
+        // the share of the others, by column.
+        uint64_t downKnown[2], downFails[2];
+        int64_t downNeed[2][64];
         int64_t acrossInside = 0, acrossAnywhere = 0, downInside = 0, downAnywhere = 0;
         // The counts themselves, with cell k + 1 among the cells filling
         // every line: what every spot leaves at least, kept where a count
