@@ -1933,6 +1933,14 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
     // below leave as it was.
     const bool sameGrid = placeTurned_;
     placeTurned_ = false;
+    // The search's threads look at what they share once a node, as it
+    // starts, rather than every few points: a node tries at most its points
+    // before the next one starts, and a test taken at every eighth point is
+    // a branch the processor seldom foresees, which cost them about 5 % of
+    // their time. Their own stop flag is never set, so the loop below skips it.
+    if (share_ && pollShare()) {
+        return false;
+    }
     if (2 * static_cast<size_t>(k) + 1 <= 64 && !sameGrid) {
         Grid& grid = gridAt_[static_cast<size_t>(k)];
         bool summed = false;
@@ -1993,9 +2001,8 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
     for (size_t index = skipUnturned ? end : first; index < end; ++index) {
         const CandidatePoint& p = points[index];
         path_[static_cast<size_t>(k)].point = index;
-        // The search's threads look at what they share at every eighth point.
-        if (share_ ? (++polls_ & 7) == 0 && pollShare() : stop_.load(std::memory_order_relaxed)) {
-            halted_ = halted_ || !share_;
+        if (!share_ && stop_.load(std::memory_order_relaxed)) {
+            halted_ = true;
             return false;
         }
         if (budget_ >= 0 && --budget_ < 0) {

@@ -234,7 +234,7 @@ private:
     // a search with the given cost cap meets them.
     void expandTask(const std::vector<PathStep>& prefix, int64_t cap,
                     std::vector<std::vector<PathStep>>& into);
-    // Reads the shared state at a candidate point: true when the search must
+    // Reads the shared state as a node starts: true when the search must
     // end (stopped, or of no more use); otherwise it lowers costCap_ to what
     // the layouts found by the other threads allow.
     bool pollShare();
@@ -265,7 +265,6 @@ private:
     size_t taskDepth_ = 0;
     size_t taskIndex_ = 0;
     ArrangeShare* share_ = nullptr;
-    uint32_t polls_ = 0;
     // The helper threads and the copies they search on, made by the first
     // search on threads and kept for the next ones.
     std::shared_ptr<ArrangeThreads> searchThreads_;

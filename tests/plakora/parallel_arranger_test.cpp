@@ -223,8 +223,8 @@ TEST(ParallelArranger, AStopEndsEveryThreadAndLeavesThePageAsItWas) {
         const auto asked = std::chrono::steady_clock::now();
         arranger.requestStop();
         ASSERT_EQ(search.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-        // Every thread reads the flag at every candidate point; the margin
-        // is for a loaded machine and the sanitizers.
+        // Every thread reads the flag as each node of its search starts; the
+        // margin is for a loaded machine and the sanitizers.
         EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(250));
         EXPECT_FALSE(search.get());
         EXPECT_TRUE(arranger.stopped());
