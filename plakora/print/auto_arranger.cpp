@@ -11,6 +11,10 @@
 #include <tuple>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plakora {
 
 namespace {
@@ -93,10 +97,13 @@ void AutoArranger::prepareSearch() {
     spotNeedsAt_.assign(n + 1, SpotNeeds{});
     maxRightAt_.assign(n, 0);
     maxBottomAt_.assign(n, 0);
-    placedLeft_.assign(n, 0);
-    placedTop_.assign(n, 0);
-    placedRight_.assign(n, 0);
-    placedBottom_.assign(n, 0);
+    // Rounded up to whole groups of four, each slot from the current depth
+    // on holding a cell that meets nothing (see overlapsPlaced).
+    const size_t slots = (n + 3) / 4 * 4;
+    placedLeft_.assign(slots, std::numeric_limits<int32_t>::max());
+    placedTop_.assign(slots, std::numeric_limits<int32_t>::max());
+    placedRight_.assign(slots, std::numeric_limits<int32_t>::min());
+    placedBottom_.assign(slots, std::numeric_limits<int32_t>::min());
     restWidth_.assign(n + 1, 0);
     restHeight_.assign(n + 1, 0);
     restShapes_.resize(n + 1);
@@ -1888,19 +1895,43 @@ bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
 }
 
 // Without early exits: the compiler tests several cells at once, and no
-// branch depends on which cell is met first.
+// branch depends on which cell is met first. The cells go in whole groups of
+// four: the slots from k on hold a cell with its left and top at the largest
+// value and its right and bottom at the least, which contains no point and
+// meets no cell, so no tail of single cells is needed.
 inline bool AutoArranger::overlapsPlaced(int32_t left, int32_t top, int32_t right, int32_t bottom,
                                          size_t k) const {
     const int32_t* const l = placedLeft_.data();
     const int32_t* const t = placedTop_.data();
     const int32_t* const r = placedRight_.data();
     const int32_t* const b = placedBottom_.data();
+#if defined(__SSE2__)
+    const __m128i lefts = _mm_set1_epi32(left);
+    const __m128i tops = _mm_set1_epi32(top);
+    const __m128i rights = _mm_set1_epi32(right);
+    const __m128i bottoms = _mm_set1_epi32(bottom);
+    __m128i hit = _mm_setzero_si128();
+    for (size_t group = 0; group < k; group += 4) {
+        const auto at = [group](const int32_t* v) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + group));
+        };
+        const __m128i across = _mm_and_si128(_mm_cmpgt_epi32(at(r), lefts),
+                                             _mm_cmpgt_epi32(rights, at(l)));
+        const __m128i down = _mm_and_si128(_mm_cmpgt_epi32(at(b), tops),
+                                           _mm_cmpgt_epi32(bottoms, at(t)));
+        hit = _mm_or_si128(hit, _mm_and_si128(across, down));
+    }
+    return _mm_movemask_epi8(hit) != 0;
+#else
     unsigned hit = 0;
-    for (size_t j = 0; j < k; ++j) {
-        hit |= unsigned(left < r[j]) & unsigned(l[j] < right) & unsigned(top < b[j]) &
-               unsigned(t[j] < bottom);
+    for (size_t group = 0; group < k; group += 4) {
+        for (size_t j = group; j < group + 4; ++j) {
+            hit |= unsigned(left < r[j]) & unsigned(l[j] < right) & unsigned(top < b[j]) &
+                   unsigned(t[j] < bottom);
+        }
     }
     return hit != 0;
+#endif
 }
 
 inline bool AutoArranger::insidePlaced(int32_t x, int32_t y, size_t k) const {
@@ -1908,11 +1939,32 @@ inline bool AutoArranger::insidePlaced(int32_t x, int32_t y, size_t k) const {
     const int32_t* const t = placedTop_.data();
     const int32_t* const r = placedRight_.data();
     const int32_t* const b = placedBottom_.data();
+#if defined(__SSE2__)
+    const __m128i xs = _mm_set1_epi32(x);
+    const __m128i ys = _mm_set1_epi32(y);
+    __m128i hit = _mm_setzero_si128();
+    for (size_t group = 0; group < k; group += 4) {
+        const auto at = [group](const int32_t* v) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + group));
+        };
+        // l <= x < r and t <= y < b, as not l > x and r > x, and the same down.
+        const __m128i across = _mm_andnot_si128(_mm_cmpgt_epi32(at(l), xs),
+                                                _mm_cmpgt_epi32(at(r), xs));
+        const __m128i down = _mm_andnot_si128(_mm_cmpgt_epi32(at(t), ys),
+                                              _mm_cmpgt_epi32(at(b), ys));
+        hit = _mm_or_si128(hit, _mm_and_si128(across, down));
+    }
+    return _mm_movemask_epi8(hit) != 0;
+#else
     unsigned hit = 0;
-    for (size_t j = 0; j < k; ++j) {
-        hit |= unsigned(l[j] <= x) & unsigned(x < r[j]) & unsigned(t[j] <= y) & unsigned(y < b[j]);
+    for (size_t group = 0; group < k; group += 4) {
+        for (size_t j = group; j < group + 4; ++j) {
+            hit |= unsigned(l[j] <= x) & unsigned(x < r[j]) & unsigned(t[j] <= y) &
+                   unsigned(y < b[j]);
+        }
     }
     return hit != 0;
+#endif
 }
 
 // The placement search, with changes that cannot alter its outcome:
@@ -2160,6 +2212,10 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
         placedRight_[static_cast<size_t>(k)] = cell.right;
         placedBottom_[static_cast<size_t>(k)] = cell.bottom;
         const bool goOn = place(k + 1, next);
+        placedLeft_[static_cast<size_t>(k)] = std::numeric_limits<int32_t>::max();
+        placedTop_[static_cast<size_t>(k)] = std::numeric_limits<int32_t>::max();
+        placedRight_[static_cast<size_t>(k)] = std::numeric_limits<int32_t>::min();
+        placedBottom_[static_cast<size_t>(k)] = std::numeric_limits<int32_t>::min();
         if (roomRight) {
             edgeXs_.pop_back();
         }
