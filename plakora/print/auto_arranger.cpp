@@ -2050,6 +2050,12 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
             resuming_ = !last;
         }
     }
+    // The room of the extent, for the least extent and cost cap it was
+    // worked out for (see below).
+    const int32_t restRight = restWidth_[static_cast<size_t>(k + 1)];
+    const int32_t restBottom = restHeight_[static_cast<size_t>(k + 1)];
+    int32_t extentRight = -1, extentBottom = -1;
+    int64_t extentCap = -1, room = -1;
     for (size_t index = skipUnturned ? end : first; index < end; ++index) {
         const CandidatePoint& p = points[index];
         path_[static_cast<size_t>(k)].point = index;
@@ -2128,9 +2134,15 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
         // contains the extent of the cells so far, and leaves the free space
         // no later cell can cover empty; to matter, its cost R + B must stay
         // below the best one's, and costs are whole numbers.
-        const int64_t room =
-            largestExtent(std::max(maxRight, restWidth_[static_cast<size_t>(k + 1)]),
-                          std::max(maxBottom, restHeight_[static_cast<size_t>(k + 1)]), costCap_);
+        const int32_t leastRight = std::max(maxRight, restRight);
+        const int32_t leastBottom = std::max(maxBottom, restBottom);
+        // Mostly the same as at the point before, which lies at the same x.
+        if (leastRight != extentRight || leastBottom != extentBottom || costCap_ != extentCap) {
+            extentRight = leastRight;
+            extentBottom = leastBottom;
+            extentCap = costCap_;
+            room = largestExtent(leastRight, leastBottom, costCap_);
+        }
         if (room < totalCellArea_) {
             continue;
         }
