@@ -24,6 +24,12 @@ bool intersects(int32_t l1, int32_t t1, int32_t r1, int32_t b1, const ArrangeCel
     return l1 < c.right && c.left < r1 && t1 < c.bottom && c.top < b1;
 }
 
+// A point's place in candidate order (by x, then by y) as one number; the
+// points of the search lie in the area, at no coordinate below 0.
+inline uint64_t pointKey(const CandidatePoint& p) {
+    return uint64_t{static_cast<uint32_t>(p.x)} << 32 | static_cast<uint32_t>(p.y);
+}
+
 void turn(ArrangeCell& c) {
     const int32_t w = c.width();
     const int32_t h = c.height();
@@ -2197,28 +2203,45 @@ bool AutoArranger::place(int k, const std::vector<CandidatePoint>& points) {
                 }
             }
         }
-        std::sort(added_.begin(), added_.end());
-        // The kept points and the added ones, merged in order without repeats.
-        next.clear();
-        auto a = added_.begin();
-        for (const CandidatePoint& q : points) {
-            if (intersects(q.x, q.y, q.x + smallestSide_, q.y + smallestSide_, cell)) {
+        std::sort(added_.begin(), added_.end(),
+                  [](const CandidatePoint& a, const CandidatePoint& b) {
+                      return pointKey(a) < pointKey(b);
+                  });
+        // The kept points and the added ones, merged in order without
+        // repeats. A point is kept unless a square of the smallest side from
+        // it meets the cell; an added point lies on the cell's right or
+        // bottom edge, so its square never does, and where it is one of the
+        // points already, that point is kept and stands for it.
+        next.resize(points.size() + added_.size());
+        CandidatePoint* out = next.data();
+        const CandidatePoint* q = points.data();
+        const CandidatePoint* const qEnd = q + points.size();
+        const int32_t coverLeft = cell.left - smallestSide_, coverTop = cell.top - smallestSide_;
+        const int32_t coverRight = cell.right, coverBottom = cell.bottom;
+        // Each point is written, and counted only when kept.
+        const auto keep = [&](const CandidatePoint& point) {
+            *out = point;
+            out += !(unsigned(point.x < coverRight) & unsigned(coverLeft < point.x) &
+                     unsigned(point.y < coverBottom) & unsigned(coverTop < point.y));
+        };
+        uint64_t lastAdded = std::numeric_limits<uint64_t>::max(); // none yet
+        for (const CandidatePoint& a : added_) {
+            const uint64_t key = pointKey(a);
+            if (key == lastAdded) {
                 continue;
             }
-            for (; a != added_.end() && *a < q; ++a) {
-                if (next.empty() || next.back() < *a) {
-                    next.push_back(*a);
-                }
+            lastAdded = key;
+            for (; q != qEnd && pointKey(*q) < key; ++q) {
+                keep(*q);
             }
-            if (next.empty() || next.back() < q) {
-                next.push_back(q);
-            }
-        }
-        for (; a != added_.end(); ++a) {
-            if (next.empty() || next.back() < *a) {
-                next.push_back(*a);
+            if (q == qEnd || pointKey(*q) != key) {
+                *out++ = a;
             }
         }
+        for (; q != qEnd; ++q) {
+            keep(*q);
+        }
+        next.resize(static_cast<size_t>(out - next.data()));
         placedLeft_[static_cast<size_t>(k)] = cell.left;
         placedTop_[static_cast<size_t>(k)] = cell.top;
         placedRight_[static_cast<size_t>(k)] = cell.right;
