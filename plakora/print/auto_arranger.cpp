@@ -178,6 +178,7 @@ void AutoArranger::prepareSearch() {
     // among cells of its shape holds it back; and of cells of one shape the
     // first stands for all. laterCellsFit looks only for the others.
     mustFit_.resize(n + 1);
+    mustFitFailed_.assign(n + 1, 0);
     for (size_t i = 0; i <= n; ++i) {
         std::vector<size_t>& must = mustFit_[i];
         must.clear();
@@ -1768,16 +1769,24 @@ bool AutoArranger::SpotNeeds::exceed(const Grid& grid, const CandidatePoint& p,
         return false;
     }
     // The grid is that of cells 0 to k, on whose lines the spots were kept.
-    const int32_t* const y = std::lower_bound(grid.ys.begin(), grid.ys.end(), p.y);
-    if (y == grid.ys.end() || *y != p.y) {
+    // A line's index is the count of the lines before it: the lines are few,
+    // and counting them has no branch to guess, as a halving search has.
+    const auto lineOf = [](const GridLines& lines, int32_t v) {
+        size_t before = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            before += size_t(lines[i] < v);
+        }
+        return before < lines.size() && lines[before] == v ? before : SIZE_MAX;
+    };
+    const size_t row = lineOf(grid.ys, p.y);
+    if (row == SIZE_MAX) {
         return false; // not a spot counted (every candidate point is one)
     }
-    if (across[t][static_cast<size_t>(y - grid.ys.begin())] > slack) {
+    if (across[t][row] > slack) {
         return true;
     }
-    const int32_t* const x = std::lower_bound(grid.xs.begin(), grid.xs.end(), p.x);
-    return x != grid.xs.end() && *x == p.x &&
-           down[t][static_cast<size_t>(x - grid.xs.begin())] > slack;
+    const size_t column = lineOf(grid.xs, p.x);
+    return column != SIZE_MAX && down[t][column] > slack;
 }
 
 bool AutoArranger::nextSpotHolds(int k, const int64_t* gainInside, const int64_t* gainAnywhere,
@@ -1824,7 +1833,14 @@ bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
                !intersects(at.x, at.y, right, bottom, placedCell) &&
                !overlapsPlaced(at.x, at.y, right, bottom, static_cast<size_t>(k));
     };
-    for (const size_t j : mustFit_[static_cast<size_t>(k) + 1]) {
+    // Every cell must fit, so the order they are looked at in changes only
+    // how soon a cell without a place ends the search: the one that ended
+    // the last search at this depth goes first, as it mostly ends the next.
+    const std::vector<size_t>& must = mustFit_[static_cast<size_t>(k) + 1];
+    size_t& failedLast = mustFitFailed_[static_cast<size_t>(k) + 1];
+    for (size_t i = 0; i < must.size(); ++i) {
+        const size_t pos = i == 0 ? failedLast : (i <= failedLast ? i - 1 : i);
+        const size_t j = must[pos];
         const ArrangeCell& c = cells_[j];
         std::array<LaterPlace, 2>& found = laterPlace_[j];
         bool fits = false;
@@ -1894,6 +1910,7 @@ bool AutoArranger::laterCellsFit(int k, int32_t maxRight, int32_t maxBottom,
             }
         }
         if (!fits) {
+            failedLast = pos;
             return false;
         }
     }

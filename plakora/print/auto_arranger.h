@@ -585,6 +585,9 @@ private:
     std::vector<std::vector<int32_t>> lowestShape_;
     const std::vector<std::vector<int32_t>>* lowestShapes_ = &lowestShape_;
     std::vector<std::vector<size_t>> mustFit_;
+    // By depth, the place in its mustFit_ list of the cell that last had no
+    // place left there (see laterCellsFit).
+    std::vector<size_t> mustFitFailed_;
     // Whether a cell shares its shape with another, and whether any does.
     std::vector<uint8_t> sharesShape_;
     bool repeatedShapes_ = false;
