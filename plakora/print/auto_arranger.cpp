@@ -1402,19 +1402,31 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
 }
 
 void AutoArranger::NextSpots::sum(const GridLines& lines, const int64_t* gains, size_t n,
-                                  int64_t cap, Sums& into) {
+                                  int64_t cap, Sums& into, const int64_t* moreGains,
+                                  Sums* moreInto) {
     into.sums[0] = 0;
+    if (!moreGains) {
+        for (size_t i = 0; i < n; ++i) {
+            into.density[i] = std::min(gains[i], cap);
+            into.sums[i + 1] = into.sums[i] + into.density[i] * (lines[i + 1] - lines[i]);
+        }
+        return;
+    }
+    // Both in one pass over the lines.
+    moreInto->sums[0] = 0;
     for (size_t i = 0; i < n; ++i) {
+        const int64_t length = lines[i + 1] - lines[i];
         into.density[i] = std::min(gains[i], cap);
-        into.sums[i + 1] = into.sums[i] + into.density[i] * (lines[i + 1] - lines[i]);
+        into.sums[i + 1] = into.sums[i] + into.density[i] * length;
+        moreInto->density[i] = std::min(moreGains[i], cap);
+        moreInto->sums[i + 1] = moreInto->sums[i] + moreInto->density[i] * length;
     }
 }
 
 int64_t AutoArranger::NextSpots::window(const GridLines& lines, const Sums& of, size_t first,
                                         size_t last, int64_t end) {
-    if (lines[last] == end) {
-        return of.sums[last] - of.sums[first];
-    }
+    // The window ends within the stretch before lines[last] (last > first),
+    // or at its end, where this is sums[last] as well: no branch to guess.
     return of.sums[last - 1] + of.density[last - 1] * (end - lines[last - 1]) - of.sums[first];
 }
 
@@ -1524,6 +1536,57 @@ bool AutoArranger::nextSpot(int k, const int64_t* gainInside, const int64_t* gai
         const int32_t leastRight = std::max({maxRight, w, restWidth_[placed + 1]});
         int32_t roomBottom = -1;
         int64_t topRoom = 0;
+        // A spot's band takes back at most the gains along its height, each
+        // capped at the cell's width (down: along its width, capped at its
+        // height), so no more than the cell's area of them and no more than
+        // all of them; and no spot's extent has more room than one at the
+        // top left. Where even that leaves too little room, no spot of the
+        // turn holds.
+        {
+            const int64_t most = int64_t{w} * h;
+            const int64_t roomMost =
+                roomOf(leastRight, std::max({maxBottom, h, restHeight_[placed + 1]}));
+            if (roomMost < totalCellArea_) {
+                continue;
+            }
+            if (spots.acrossSummed) {
+                // Summed once a spot of the turn needs them, for the spots'
+                // counts below as well.
+                if (!(spots.acrossReady >> t & 1)) {
+                    spots.acrossReady |= 1u << t;
+                    spots.sumAcross(gridYs_, rows, t);
+                }
+                if (spots.acrossAnywhereSummed &&
+                    spots.acrossAnywhere - std::min(most, spots.acrossAny[t].sums[rows]) >
+                        spots.anywhereSlack) {
+                    continue;
+                }
+                if (spots.acrossInside - std::min(most, spots.acrossIn[t].sums[rows]) >
+                    roomMost - totalCellArea_) {
+                    continue;
+                }
+            } else if (spots.acrossInside > roomMost - totalCellArea_) {
+                continue;
+            }
+            if (down) {
+                if (!(spots.downReady >> t & 1)) {
+                    spots.downReady |= 1u << t;
+                    spots.sumDown(gridXs_, columns, t, gainInside, gainAnywhere);
+                }
+                int64_t insideDown = spots.downInside;
+                if (spots.downSummed) {
+                    if (spots.downAnywhereSummed &&
+                        spots.downAnywhere - std::min(most, spots.downAny[t].sums[columns]) >
+                            spots.anywhereSlack) {
+                        continue;
+                    }
+                    insideDown -= std::min(most, spots.downIn[t].sums[columns]);
+                }
+                if (insideDown > roomMost - totalCellArea_) {
+                    continue;
+                }
+            }
+        }
         // The first grid line at or below the spot's bottom edge, which
         // moves down with it.
         size_t r1 = 0;
@@ -1540,15 +1603,6 @@ bool AutoArranger::nextSpot(int k, const int64_t* gainInside, const int64_t* gai
             }
             int64_t inside = spots.acrossInside;
             if (spots.acrossSummed) {
-                if (!(spots.acrossReady >> t & 1)) {
-                    // Summed once a spot of the turn needs them.
-                    spots.acrossReady |= 1u << t;
-                    NextSpots::sum(gridYs_, spots.acrossGainInside, rows, w, spots.acrossIn[t]);
-                    if (spots.acrossAnywhereSummed) {
-                        NextSpots::sum(gridYs_, spots.acrossGainAnywhere, rows, w,
-                                       spots.acrossAny[t]);
-                    }
-                }
                 if (spots.acrossAnywhereSummed &&
                     spots.acrossAnywhere -
                             NextSpots::window(gridYs_, spots.acrossAny[t], r0, r1, bottom) >
@@ -1611,19 +1665,6 @@ bool AutoArranger::nextSpot(int k, const int64_t* gainInside, const int64_t* gai
                     continue;
                 }
                 if (down) {
-                    if (!(spots.downReady >> t & 1)) {
-                        spots.downReady |= 1u << t;
-                        spots.downKnown[t] = 0;
-                        spots.downFails[t] = 0;
-                        if (spots.downSummed) {
-                            NextSpots::sum(gridXs_, gainInside, columns, h,
-                                           spots.downIn[t]);
-                        }
-                        if (spots.downAnywhereSummed) {
-                            NextSpots::sum(gridXs_, gainAnywhere, columns, h,
-                                           spots.downAny[t]);
-                        }
-                    }
                     // The count down's share at a column is the same for
                     // every row, so it is worked out once per column.
                     const uint64_t bit = uint64_t{1} << c0;
@@ -1701,19 +1742,11 @@ void AutoArranger::keepSpotNeeds(int k, const int64_t* gainInside, const int64_t
         most = 0;
         if (spots.acrossSummed && !(spots.acrossReady >> t & 1)) {
             spots.acrossReady |= 1u << t;
-            NextSpots::sum(gridYs_, spots.acrossGainInside, rows, w, spots.acrossIn[t]);
-            if (spots.acrossAnywhereSummed) {
-                NextSpots::sum(gridYs_, spots.acrossGainAnywhere, rows, w, spots.acrossAny[t]);
-            }
+            spots.sumAcross(gridYs_, rows, t);
         }
         if (spots.downSummed && !(spots.downReady >> t & 1)) {
             spots.downReady |= 1u << t;
-            spots.downKnown[t] = 0;
-            spots.downFails[t] = 0;
-            NextSpots::sum(gridXs_, gainInside, columns, h, spots.downIn[t]);
-            if (spots.downAnywhereSummed) {
-                NextSpots::sum(gridXs_, gainAnywhere, columns, h, spots.downAny[t]);
-            }
+            spots.sumDown(gridXs_, columns, t, gainInside, gainAnywhere);
         }
         // By the grid line of the spot's top (across) or left edge (down),
         // the last one (the area's edge) taking none.

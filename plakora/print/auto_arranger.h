@@ -493,8 +493,28 @@ private:
             int64_t density[64];
             int64_t sums[65];
         };
+        // Where more gains are given, sums them as well into moreInto.
         static void sum(const GridLines& lines, const int64_t* gains, size_t n, int64_t cap,
-                        Sums& into);
+                        Sums& into, const int64_t* moreGains = nullptr,
+                        Sums* moreInto = nullptr);
+        // The sums of a turn across (of the gains kept below) and down (of
+        // the count down's gains), those anywhere where they are summed;
+        // down, the columns' shares start unknown.
+        void sumAcross(const GridLines& lines, size_t n, size_t t) {
+            const bool any = acrossAnywhereSummed;
+            sum(lines, acrossGainInside, n, w[t], acrossIn[t], any ? acrossGainAnywhere : nullptr,
+                any ? &acrossAny[t] : nullptr);
+        }
+        void sumDown(const GridLines& lines, size_t n, size_t t, const int64_t* gainInside,
+                     const int64_t* gainAnywhere) {
+            downKnown[t] = 0;
+            downFails[t] = 0;
+            if (downSummed) {
+                const bool any = downAnywhereSummed;
+                sum(lines, gainInside, n, h[t], downIn[t], any ? gainAnywhere : nullptr,
+                    any ? &downAny[t] : nullptr);
+            }
+        }
         // What a window from lines[first] to end takes of the summed gains,
         // with lines[last] the first line at or past end.
         static int64_t window(const GridLines& lines, const Sums& of, size_t first, size_t last,
