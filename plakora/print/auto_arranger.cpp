@@ -1118,6 +1118,10 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         int64_t closedLength = 0, closedFill = 0, closedLive = 0;
         int64_t fillWithout = 0, closedFillWithout = 0;
         int32_t rowTall = 0;
+        // How many stretches have live boxes, one with empty boxes as well
+        // counted twice, all along and in the closed ones: the line's cap
+        // below is read only where that is more than one.
+        uint32_t liveStretches = 0, closedLiveStretches = 0;
         const uint64_t taken = rowBits_[r] | ~allColumns;
         for (uint64_t free = ~taken; free != 0;) {
             const size_t start = static_cast<size_t>(std::countr_zero(free));
@@ -1191,13 +1195,22 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             kept.deadRows[r] |= stretchDead;
             tallAt[r * columns + start] = stretchTall;
             const int32_t stretch = gridXs_[end] - gridXs_[start];
-            int32_t fits = filledAcross(placed, stretch);
-            int32_t fitsWithout = filledAcross(placed + 1, stretch);
+            // A wholly empty stretch stays empty whatever the later cells
+            // fill of its length (never less than 0), so that is not read.
+            int32_t fits = 0, fitsWithout = 0;
+            const bool someLive = dead < stretch;
             if (bounded) {
                 rowTall = std::max(rowTall, stretchTall);
-                fits = within0(stretchTall, stretch);
-                fitsWithout = within1(stretchTall, stretch);
+                if (someLive) {
+                    fits = within0(stretchTall, stretch);
+                    fitsWithout = within1(stretchTall, stretch);
+                }
+            } else if (someLive) {
+                fits = filledAcross(placed, stretch);
+                fitsWithout = filledAcross(placed + 1, stretch);
             }
+            const uint32_t liveWeight = someLive ? (dead > 0 ? 2 : 1) : 0;
+            liveStretches += liveWeight;
             const int64_t empty = std::max<int64_t>(stretch - fits, dead);
             const int64_t emptyWithout = std::max<int64_t>(stretch - fitsWithout, dead);
             kept.fillAt[r * columns + start] = static_cast<int32_t>(stretch - emptyWithout);
@@ -1210,6 +1223,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                 closedFill += stretch - empty;
                 closedFillWithout += stretch - emptyWithout;
                 closedLive += stretch - dead;
+                closedLiveStretches += liveWeight;
             } else if (within) {
                 insideAcross += deadWithin * height;
                 addOpenStretch(true, gridXs_[start], int32_t(height), deadWithin);
@@ -1225,14 +1239,25 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             return without ? within1(rowTall, length) : within0(rowTall, length);
         };
         keptSums[r] = {length, fillWithout, closedLength, closedFillWithout};
-        fill = std::min<int64_t>(fill, fillsUpTo(false, live));
-        fillWithout = std::min<int64_t>(fillWithout, fillsUpTo(true, live));
+        // The cap of the whole line changes nothing where one stretch has
+        // live boxes and no empty one, and the others are wholly empty: the
+        // line's fill is then what the later cells no taller than that
+        // stretch's limit fill of its length, which is the line's live
+        // length, and the cap takes those no taller than the line's limit,
+        // never fewer, over the same length. With no live box both are 0.
+        if (liveStretches > 1) {
+            fill = std::min<int64_t>(fill, fillsUpTo(false, live));
+            fillWithout = std::min<int64_t>(fillWithout, fillsUpTo(true, live));
+        }
         anywhereAcross += (length - fill) * height;
         gainAnywhere[r] = fill - fillWithout;
         anywhereWithout += gainAnywhere[r] * height;
         if (within) {
-            closedFill = std::min<int64_t>(closedFill, fillsUpTo(false, closedLive));
-            closedFillWithout = std::min<int64_t>(closedFillWithout, fillsUpTo(true, closedLive));
+            if (closedLiveStretches > 1) {
+                closedFill = std::min<int64_t>(closedFill, fillsUpTo(false, closedLive));
+                closedFillWithout =
+                    std::min<int64_t>(closedFillWithout, fillsUpTo(true, closedLive));
+            }
             closedAcross += (closedLength - closedFill) * height;
             insideAcross += (closedLength - closedFill) * height;
             gainInside[r] = closedFill - closedFillWithout;
@@ -1297,6 +1322,8 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
         int64_t closedLength = 0, closedFill = 0, closedLive = 0;
         int64_t fillWithout = 0, closedFillWithout = 0;
         int32_t columnWide = 0;
+        // As across.
+        uint32_t liveStretches = 0, closedLiveStretches = 0;
         const uint64_t taken = columnBits_[col] | belowRows;
         for (uint64_t free = ~taken; free != 0;) {
             const size_t start = static_cast<size_t>(std::countr_zero(free));
@@ -1321,13 +1348,21 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             }
             wideAt[col * rows + start] = bounded ? wide : std::numeric_limits<int32_t>::max();
             const int32_t stretch = gridYs_[end] - gridYs_[start];
-            int32_t fits = filledDown(placed, stretch);
-            int32_t fitsWithout = filledDown(placed + 1, stretch);
+            // As across.
+            int32_t fits = 0, fitsWithout = 0;
+            const bool someLive = dead < stretch;
             if (bounded) {
                 columnWide = std::max(columnWide, wide);
-                fits = within0(wide, stretch);
-                fitsWithout = within1(wide, stretch);
+                if (someLive) {
+                    fits = within0(wide, stretch);
+                    fitsWithout = within1(wide, stretch);
+                }
+            } else if (someLive) {
+                fits = filledDown(placed, stretch);
+                fitsWithout = filledDown(placed + 1, stretch);
             }
+            const uint32_t liveWeight = someLive ? (dead > 0 ? 2 : 1) : 0;
+            liveStretches += liveWeight;
             const int64_t empty = std::max<int64_t>(stretch - fits, dead);
             const int64_t emptyWithout = std::max<int64_t>(stretch - fitsWithout, dead);
             kept.fillDownAt[col * rows + start] = static_cast<int32_t>(stretch - emptyWithout);
@@ -1340,6 +1375,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                 closedFill += stretch - empty;
                 closedFillWithout += stretch - emptyWithout;
                 closedLive += stretch - dead;
+                closedLiveStretches += liveWeight;
             } else if (within) {
                 insideDown += deadWithin * width;
                 addOpenStretch(false, gridYs_[start], int32_t(width), deadWithin);
@@ -1355,14 +1391,20 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
             return without ? within1(columnWide, length) : within0(columnWide, length);
         };
         keptColumnSums[col] = {length, fillWithout, closedLength, closedFillWithout};
-        fill = std::min<int64_t>(fill, fillsUpTo(false, live));
-        fillWithout = std::min<int64_t>(fillWithout, fillsUpTo(true, live));
+        // As across.
+        if (liveStretches > 1) {
+            fill = std::min<int64_t>(fill, fillsUpTo(false, live));
+            fillWithout = std::min<int64_t>(fillWithout, fillsUpTo(true, live));
+        }
         anywhereDown += (length - fill) * width;
         gainAnywhere[col] = fill - fillWithout;
         anywhereWithout += gainAnywhere[col] * width;
         if (within) {
-            closedFill = std::min<int64_t>(closedFill, fillsUpTo(false, closedLive));
-            closedFillWithout = std::min<int64_t>(closedFillWithout, fillsUpTo(true, closedLive));
+            if (closedLiveStretches > 1) {
+                closedFill = std::min<int64_t>(closedFill, fillsUpTo(false, closedLive));
+                closedFillWithout =
+                    std::min<int64_t>(closedFillWithout, fillsUpTo(true, closedLive));
+            }
             closedDown += (closedLength - closedFill) * width;
             insideDown += (closedLength - closedFill) * width;
             gainInside[col] = closedFill - closedFillWithout;
