@@ -701,7 +701,14 @@ bool AutoArranger::someExtentHolds(bool across, size_t placed, int32_t maxRight,
 
 inline void AutoArranger::addOpenStretch(bool across, int32_t start, int32_t size, int64_t dead) {
     std::vector<OpenStretch>& openStretches = openStretches_[across ? 0 : 1];
-    // Neighbouring rows often run on from the same cell alike.
+    // Neighbouring rows often run on from the same cell alike, so the last
+    // stretch is tried first; no two stretches have the same start and
+    // empty space, so the one found is the same.
+    if (!openStretches.empty() && openStretches.back().start == start &&
+        openStretches.back().dead == dead) {
+        openStretches.back().size += size;
+        return;
+    }
     for (OpenStretch& o : openStretches) {
         if (o.start == start && o.dead == dead) {
             o.size += size;
