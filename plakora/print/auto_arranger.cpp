@@ -701,17 +701,12 @@ bool AutoArranger::someExtentHolds(bool across, size_t placed, int32_t maxRight,
 
 inline void AutoArranger::addOpenStretch(bool across, int32_t start, int32_t size, int64_t dead) {
     std::vector<OpenStretch>& openStretches = openStretches_[across ? 0 : 1];
-    // Neighbouring rows often run on from the same cell alike, so the last
-    // stretch is tried first; no two stretches have the same start and
-    // empty space, so the one found is the same.
-    if (!openStretches.empty() && openStretches.back().start == start &&
-        openStretches.back().dead == dead) {
-        openStretches.back().size += size;
-        return;
-    }
-    for (OpenStretch& o : openStretches) {
-        if (o.start == start && o.dead == dead) {
-            o.size += size;
+    // Neighbouring rows often run on from the same cell alike, so the
+    // stretches are tried from the last one kept back; no two stretches have
+    // the same start and empty space, so the one found is the same.
+    for (auto o = openStretches.rbegin(); o != openStretches.rend(); ++o) {
+        if (o->start == start && o->dead == dead) {
+            o->size += size;
             return;
         }
     }
@@ -1075,6 +1070,8 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     const int32_t reachBottom = static_cast<int32_t>(
         std::min<int64_t>(areaHeight_, cap - std::max(maxRight, restWidth_[placed])));
     openStretches_[0].clear();
+    // The boxes the open stretches kept so far start at, across (down).
+    uint64_t openStarts = 0;
     // The next depth's quick counts start from the sums countRows takes of
     // this grid with the empty boxes and limits this count keeps for it, and
     // the fills of the cells after k + 1: stretch by stretch that is what
@@ -1233,7 +1230,13 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                 closedLiveStretches += liveWeight;
             } else if (within) {
                 insideAcross += deadWithin * height;
-                addOpenStretch(true, gridXs_[start], int32_t(height), deadWithin);
+                // One from a box no kept stretch starts at joins none.
+                if ((openStarts >> start & 1) == 0) {
+                    openStarts |= uint64_t{1} << start;
+                    openStretches_[0].push_back({gridXs_[start], int32_t(height), deadWithin});
+                } else {
+                    addOpenStretch(true, gridXs_[start], int32_t(height), deadWithin);
+                }
             }
         }
         // All the cells that cross the line are no taller than the
@@ -1317,6 +1320,7 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
     }
     anywhereWithout = insideWithout = 0;
     openStretches_[1].clear();
+    openStarts = 0;
     kept.columnSums.resize(columns);
     Grid::RowSums* keptColumnSums = kept.columnSums.data();
     for (size_t col = 0; col < columns; ++col) {
@@ -1385,7 +1389,13 @@ AutoArranger::Waste AutoArranger::wastedSpace(int k, int32_t maxRight, int32_t m
                 closedLiveStretches += liveWeight;
             } else if (within) {
                 insideDown += deadWithin * width;
-                addOpenStretch(false, gridYs_[start], int32_t(width), deadWithin);
+                // As across.
+                if ((openStarts >> start & 1) == 0) {
+                    openStarts |= uint64_t{1} << start;
+                    openStretches_[1].push_back({gridYs_[start], int32_t(width), deadWithin});
+                } else {
+                    addOpenStretch(false, gridYs_[start], int32_t(width), deadWithin);
+                }
             }
         }
         // All the cells that cross the line are no wider than the widest
