@@ -211,18 +211,17 @@ void AutoArranger::prepareSearch() {
 
 inline int64_t AutoArranger::largestExtent(int32_t minRight, int32_t minBottom,
                                            int64_t costCap) const {
-    const int64_t lo = minRight;
     const int64_t hi = std::min<int64_t>(areaWidth_, costCap - minBottom);
-    if (lo > hi || minBottom > areaHeight_) {
+    if (minRight > hi || minBottom > areaHeight_) {
         return -1;
     }
-    // R * min(costCap - R, areaHeight) rises up to its peak and falls after
-    // it, so on [lo, hi] it is largest at the peak moved into the range.
-    const auto extent = [&](int64_t r) {
-        r = std::clamp(r, lo, hi);
-        return r * std::min<int64_t>(costCap - r, areaHeight_);
-    };
-    return std::max({extent(costCap - areaHeight_), extent(costCap / 2), extent(costCap / 2 + 1)});
+    // R * min(costCap - R, areaHeight) rises up to the larger of
+    // costCap - areaHeight and costCap / 2 (where it is as large as at
+    // costCap / 2 + 1) and falls after it, so on [minRight, hi] it is
+    // largest at that peak moved into the range.
+    const int64_t peak = std::max<int64_t>(costCap - areaHeight_, costCap / 2);
+    const int64_t r = std::clamp<int64_t>(peak, minRight, hi);
+    return r * std::min<int64_t>(costCap - r, areaHeight_);
 }
 
 namespace {
@@ -1570,20 +1569,10 @@ bool AutoArranger::nextSpot(int k, const int64_t* gainInside, const int64_t* gai
     const size_t rows = gridYs_.size() - 1;
     const int32_t maxRight = spots.maxRight, maxBottom = spots.maxBottom;
     const bool mayRepeat = sharesShape_[placed] != 0;
-    // The room of the largest extent as largestExtent has it, with the
-    // cost cap fixed for the whole search here: R * min(cap - R, height)
-    // rises up to the larger of cap - height and cap / 2 (where it is as
-    // large as at cap / 2 + 1) and falls after it, so on a range of widths
-    // it is largest at that peak moved into the range.
+    // The cost cap stays as it is for the whole search here.
     const int64_t cap = costCap_;
-    const int64_t peak = std::max<int64_t>(cap - areaHeight_, cap / 2);
-    const auto roomOf = [&](int32_t minRight, int32_t minBottom) -> int64_t {
-        const int64_t hi = std::min<int64_t>(areaWidth_, cap - minBottom);
-        if (minRight > hi || minBottom > areaHeight_) {
-            return -1;
-        }
-        const int64_t r = std::clamp<int64_t>(peak, minRight, hi);
-        return r * std::min<int64_t>(cap - r, areaHeight_);
+    const auto roomOf = [&](int32_t minRight, int32_t minBottom) {
+        return largestExtent(minRight, minBottom, cap);
     };
     // Spots are numbered by turn, then the grid line of their top (the last
     // line, the area's edge, starts none).
